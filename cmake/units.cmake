@@ -1,0 +1,22 @@
+# One static library per subsystem folder, from every .cpp in it except *_main.cpp.
+function(quimbo_unit name)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+                                      ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
+  list(FILTER sources INCLUDE REGEX "\\.cpp$|\\.h$|\\.qrc$")
+  if(sources MATCHES "\\.cpp")
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARGN})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QUIMBO_UNITS ${name})
+endfunction()
+
+# The executable (and each test binary) exports the host's local-memory calls to plug-ins.
+function(quimbo_export_host_symbols target)
+  target_link_options(${target} PRIVATE "-Wl,--dynamic-list=${PROJECT_SOURCE_DIR}/plugins/host_exports.list")
+endfunction()

@@ -1,0 +1,77 @@
+#pragma once
+// Byte streams over memory and files. Short reads and writes raise EReadError / EWriteError.
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+enum class SeekOrigin { Begin, Current, End };
+
+class Stream {
+public:
+    virtual ~Stream() = default;
+    // Reads up to count bytes; returns how many were read.
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // Writes up to count bytes; returns how many were written.
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, SeekOrigin origin) = 0;
+    virtual void SetSize(int64_t size) = 0;
+
+    int64_t Position() { return Seek(0, SeekOrigin::Current); }
+    void SetPosition(int64_t position) { Seek(position, SeekOrigin::Begin); }
+    int64_t Size();
+
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+    // Copies exactly count bytes from source's position to this stream's position, in bounded chunks.
+    void CopyFrom(Stream& source, int64_t count);
+
+    int32_t ReadInt32();
+    void WriteInt32(int32_t value);
+};
+
+class MemoryStream : public Stream {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+
+    const std::vector<uint8_t>& Bytes() const { return bytes_; }
+    std::vector<uint8_t>& Bytes() { return bytes_; }
+    void Clear();
+
+private:
+    std::vector<uint8_t> bytes_;
+    int64_t position_ = 0;
+};
+
+enum class FileMode {
+    Create,     // create or truncate, read and write
+    OpenRead,
+    OpenWrite,
+    OpenReadWrite,
+};
+
+// A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create).
+class FileStream : public Stream {
+public:
+    FileStream(const QString& path, FileMode mode);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    void SetSize(int64_t size) override;
+
+    const QString& FileName() const { return path_; }
+    // Flushes the file to the disk; false when the system reports a failure.
+    bool Sync();
+
+private:
+    QString path_;
+    int fd_ = -1;
+};

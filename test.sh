@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test headless.
+set -euo pipefail
+cd "$(dirname "$0")"
+bash scripts/build.sh
+export QT_QPA_PLATFORM=offscreen
+cd "${QUIMBO_BUILD_DIR:-build}"
+ctest --output-on-failure -j "$(nproc)" --timeout 300
