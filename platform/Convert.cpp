@@ -6,10 +6,7 @@ constexpr uint64_t MaxDecimalMagnitude = uint64_t(INT32_MAX) + 1;  // -214748364
 constexpr uint64_t MaxHexValue = UINT32_MAX;
 
 int DigitValue(QChar c, int base) {
-    int d = -1;
-    if (c >= u'0' && c <= u'9') d = c.unicode() - u'0';
-    else if (c >= u'a' && c <= u'f') d = c.unicode() - u'a' + 10;
-    else if (c >= u'A' && c <= u'F') d = c.unicode() - u'A' + 10;
+    const int d = HexDigitValue(c);
     return d < base ? d : -1;
 }
 
@@ -42,4 +39,11 @@ std::optional<int32_t> TryStrToInt(const QString& text) {
 int32_t StrToInt(const QString& text) {
     if (const auto value = TryStrToInt(text)) return *value;
     throw EConvertError(QStringLiteral("'%1' は整数ではありません").arg(text));
+}
+
+int HexDigitValue(QChar c) {
+    if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
+    return -1;
 }

@@ -15,3 +15,6 @@ std::optional<int32_t> TryStrToInt(const QString& text);
 
 // TryStrToInt, raising EConvertError "'text' は整数ではありません" when the text does not read.
 int32_t StrToInt(const QString& text);
+
+// The value of one hexadecimal digit (ASCII only), or -1.
+int HexDigitValue(QChar c);

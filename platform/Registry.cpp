@@ -1,16 +1,19 @@
 #include "platform/Registry.h"
 
+#include "platform/Convert.h"
+
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -34,7 +37,7 @@ QString Fold(const QString& s) {
 
 bool SameName(const QString& a, const QString& b) { return a.size() == b.size() && Fold(a) == Fold(b); }
 
-// "\SOFTWARE\\ostrel\" and "SOFTWARE\ostrel" name the same key.
+// "\SOFTWARE\ostrel\" and "SOFTWARE\ostrel" name the same key.
 QString NormalKey(const QString& key) { return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\'); }
 
 // A line break would split a value line: the file could not hold it.
@@ -174,17 +177,10 @@ private:
         }
     }
 
-    static int HexValue(QChar c) {
-        if (c >= u'0' && c <= u'9') return c.unicode() - u'0';
-        if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
-        return -1;
-    }
-
     uint32_t DWordDigits() {
         uint32_t n = 0;
         int count = 0;
-        for (int d; i_ < s_.size() && (d = HexValue(s_[i_])) >= 0; ++i_, ++count) n = n << 4 | uint32_t(d);
+        for (int d; i_ < s_.size() && (d = HexDigitValue(s_[i_])) >= 0; ++i_, ++count) n = n << 4 | uint32_t(d);
         if (count == 0 || count > MaxDWordDigits) Fail();
         return n;
     }
@@ -194,7 +190,7 @@ private:
         while (i_ < s_.size()) {
             if (!bytes.isEmpty()) Expect(u',');
             if (i_ + 2 > s_.size()) Fail();
-            const int hi = HexValue(s_[i_]), lo = HexValue(s_[i_ + 1]);
+            const int hi = HexDigitValue(s_[i_]), lo = HexDigitValue(s_[i_ + 1]);
             if (hi < 0 || lo < 0) Fail();
             bytes.append(char(hi << 4 | lo));
             i_ += 2;

@@ -4,10 +4,6 @@
 
 namespace {
 
-bool IsHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
 bool HasHexPrefix(const QString& text) {
     return text.size() > 2 && text[0] == u'0' && (text[1] == u'x' || text[1] == u'X');
 }
@@ -19,7 +15,7 @@ std::optional<int32_t> SettingTextToInteger(const QString& text) {
     const QString digits = text.mid(2);
     // Only digits may follow "0x": no blank or sign slips through the "$" form.
     for (const QChar c : digits)
-        if (!IsHexDigit(c)) return std::nullopt;
+        if (HexDigitValue(c) < 0) return std::nullopt;
     return TryStrToInt(u'$' + digits);
 }
 
