@@ -36,7 +36,8 @@ bool SelectFolder(QString& path);
 // The file-system path of a special folder, empty when it has none.
 QString GetSpecialFolderPath(Csidl csidl);
 
-// Writes the shortcut linkFile (a launcher; name it with DesktopLauncherSuffix) that starts target in
+// Writes the shortcut linkFile (a launcher: end its name with DesktopLauncherSuffix of
+// platform/DesktopLauncher.h, in place of ".lnk") that starts target in
 // workDir, replacing an existing one; true when it was saved.
 bool CreateShellLink(const QString& linkFile, const QString& target, const QString& workDir);
 

@@ -6,6 +6,5 @@
 static void InitResources() { Q_INIT_RESOURCE(quimbo); }
 
 void RegisterProgramResources() {
-    static const bool registered = (InitResources(), true);
-    (void)registered;
+    [[maybe_unused]] static const bool registered = (InitResources(), true);
 }
