@@ -28,7 +28,7 @@ int ZlibLevelFor(int32_t level) {
     return ZlibLevels[index];
 }
 
-// Bytes that cannot come from compressing a thumbnail image; refused before they are read.
+// The longest block that compressing a thumbnail image can give; longer ones are refused unread.
 int32_t MaxStoredBytes() { return static_cast<int32_t>(compressBound(static_cast<uLong>(1 + MaxThumbImageBytes))); }
 
 std::vector<uint8_t> Inflate(const std::vector<uint8_t>& packed) {
