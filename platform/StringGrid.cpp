@@ -57,12 +57,14 @@ void StringGrid::SetRowCount(int32_t count) {
 void StringGrid::SetFixedCols(int32_t count) {
     if (count < 0 || count >= colCount_) throw Exception(QStringLiteral("Fixed column count must be less than column count"));
     fixedCols_ = count;
+    leftCol_ = col_ = count;
     Relayout();
 }
 
 void StringGrid::SetFixedRows(int32_t count) {
     if (count < 0 || count >= rowCount_) throw Exception(QStringLiteral("Fixed row count must be less than row count"));
     fixedRows_ = count;
+    topRow_ = row_ = count;
     Relayout();
 }
 
@@ -276,12 +278,17 @@ void StringGrid::ScheduleRender() {
         this,
         [this] {
             renderScheduled_ = false;
-            Render();
+            RenderPending();
         },
         Qt::QueuedConnection);
 }
 
 void StringGrid::Render() {
+    renderAll_ = true;
+    RenderPending();
+}
+
+void StringGrid::RenderPending() {
     if (rendering_) return;  // a handler waiting inside a render; the request is kept for afterwards
     rendering_ = true;
     const qreal ratio = devicePixelRatioF();

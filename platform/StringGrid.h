@@ -41,6 +41,7 @@ public:
     void SetColCount(int32_t count);
     int32_t RowCount() const { return rowCount_; }
     void SetRowCount(int32_t count);
+    // Changing a fixed count moves the current cell and the scrolling back to the first scrollable cell.
     int32_t FixedCols() const { return fixedCols_; }
     void SetFixedCols(int32_t count);
     int32_t FixedRows() const { return fixedRows_; }
@@ -136,6 +137,8 @@ private:
     void Relayout();
     void UpdateScrollBars();
     void ScheduleRender();
+    // Draws what was asked for since the last render.
+    void RenderPending();
     void DrawCell(QPainter& painter, int32_t col, int32_t row, const QRect& rect);
     void MoveCurrent(int32_t col, int32_t row);
     void ScrollIntoView(int32_t col, int32_t row);
