@@ -14,6 +14,10 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+bool HasChildrenMark(const QTreeWidgetItem* item) {
+    return item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
+}
+
 }  // namespace
 
 // A tree node and the record it owns; the record goes with the node.
@@ -27,14 +31,6 @@ public:
 const TTreeViewItemInfo1* ZVFTreeViews1::InfoOf(const QTreeWidgetItem* item) {
     return &static_cast<const Node*>(item)->Info;
 }
-
-namespace {
-
-bool HasChildrenMark(const QTreeWidgetItem* item) {
-    return item->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator;
-}
-
-}  // namespace
 
 int16_t CompareIdLists(const ShellFolder& folder, const ItemIdList& a, const ItemIdList& b) {
     const int order = folder.CompareIDs(a, b);

@@ -34,6 +34,14 @@ TEST_F(ViewFixture, IsAHiddenWindowOfItsOwnWithoutATreeAtFirst) {
     EXPECT_TRUE(changes.empty());
 }
 
+TEST(FolderView, StaysATopLevelWindowWhenOwned) {
+    QWidget owner;
+    auto* view = new Tviewfolder2_f1(&owner);
+    EXPECT_EQ(view->parentWidget(), &owner);
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->windowType(), Qt::Window);  // not a dialog or tool window: it keeps its own taskbar entry
+}
+
 TEST_F(ViewFixture, ReportsTheChosenFolderByItsPath) {
     const QString nested = home.MakeFolder("a/b");
     view.RebuildTree();
