@@ -6,21 +6,21 @@
 #include <vector>
 
 namespace {
-constexpr size_t StartBufferSize = 1024;
-constexpr size_t MaxBufferSize = 1 << 20;  // a passwd entry is far smaller; stop growing there
+// Buffer for one password-database record when the system gives no size hint, and the most tried.
+constexpr size_t DefaultPasswdBufferSize = 16384;
+constexpr size_t MaxPasswdBufferSize = 1 << 20;
 }  // namespace
 
 QString CurrentUserName() {
-    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : StartBufferSize);
-    for (;;) {
-        passwd entry{};
+    const long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+    for (size_t size = hint > 0 ? static_cast<size_t>(hint) : DefaultPasswdBufferSize; size <= MaxPasswdBufferSize;
+         size *= 2) {
+        std::vector<char> buffer(size);
+        passwd record{};
         passwd* found = nullptr;
-        const int rc = getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found);
-        if (rc == ERANGE && buffer.size() < MaxBufferSize) {
-            buffer.resize(buffer.size() * 2);
-            continue;
-        }
-        return rc == 0 && found ? QString::fromLocal8Bit(found->pw_name) : QString();
+        const int error = getpwuid_r(geteuid(), &record, buffer.data(), buffer.size(), &found);
+        if (error == 0 && found && found->pw_name) return QString::fromLocal8Bit(found->pw_name);
+        if (error != ERANGE) break;
     }
+    return qEnvironmentVariable("USER");
 }
