@@ -39,7 +39,7 @@ QRect Ttitle3_f1::PlaceWindow(QSize picture, QSize screen) {
 }
 
 void Ttitle3_f1::ShowSplash() {
-    QImage picture = LoadBitmapResource(BitmapName);
+    const QImage picture = LoadBitmapResource(BitmapName);
     const QImage mask = LoadBitmapResource(MaskName);
     picture_ = picture.convertToFormat(QImage::Format_RGB32);
 
