@@ -3,6 +3,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Errors.h"
+#include "platform/Printer.h"
 
 #include <algorithm>
 
@@ -25,10 +26,10 @@ void StretchWithValue(Canvas& canvas, const Rect& destRect, const Bitmap& bitmap
 }
 
 // The destination of a fitted print; the bitmap must have pixels.
-Rect FittedRect(const PrinterCaps& caps, const Bitmap& bitmap, long double leftMm, long double topMm) {
-    if (bitmap.Width() == 0 || bitmap.Height() == 0) throw EZeroDivide(MsgZeroDivide);
+Rect FittedRect(const Bitmap& bitmap, long double leftMm, long double topMm) {
     PrinterMetrics m;
-    GetPrinterMetrics(caps, m);
+    GetPrinterMetrics(m);
+    if (bitmap.Width() == 0 || bitmap.Height() == 0) throw EZeroDivide(MsgZeroDivide);
     const long double w = bitmap.Width(), h = bitmap.Height();
     const long double sx = m.PrintWidthDots / w, sy = m.PrintHeightDots / h;
     const long double scale = sx < sy ? sx : sy;
@@ -56,27 +57,28 @@ void StretchBitmapBltMode(Canvas& canvas, const Rect& destRect, const Bitmap& bi
     StretchWithValue(canvas, destRect, bitmap, srcRect, mode);
 }
 
-void GetPrinterMetrics(const PrinterCaps& caps, PrinterMetrics& m) {
-    m.DpiX = caps.DpiX;
-    m.DpiY = caps.DpiY;
+void GetPrinterMetrics(PrinterMetrics& m) {
+    const Printer& printer = CurrentPrinter();
+    m.DpiX = printer.DpiX();
+    m.DpiY = printer.DpiY();
     m.DotsPerMmX = m.DpiX / MmPerInch;
     m.DotsPerMmY = m.DpiY / MmPerInch;
-    m.PageWidthDots = caps.PhysicalWidth;
-    m.PageHeightDots = caps.PhysicalHeight;
+    m.PageWidthDots = printer.PhysicalPageSize().width();
+    m.PageHeightDots = printer.PhysicalPageSize().height();
     m.PageWidthInch = m.PageWidthDots / m.DpiX;
     m.PageHeightInch = m.PageHeightDots / m.DpiY;
     m.PageWidthMm = m.PageWidthDots / m.DotsPerMmX;
     m.PageHeightMm = m.PageHeightDots / m.DotsPerMmY;
-    m.PrintWidthDots = caps.PrintableWidth;
-    m.PrintHeightDots = caps.PrintableHeight;
+    m.PrintWidthDots = printer.PageWidth();
+    m.PrintHeightDots = printer.PageHeight();
     m.PrintWidthInch = m.PrintWidthDots / m.DpiX;
     m.PrintHeightInch = m.PrintHeightDots / m.DpiY;
     m.PrintWidthMm = m.PrintWidthDots / m.DotsPerMmX;
     m.PrintHeightMm = m.PrintHeightDots / m.DotsPerMmY;
-    m.OffsetXDots = caps.PhysicalOffsetX;
+    m.OffsetXDots = printer.PrintingOffset().x();
     m.OffsetXInch = m.OffsetXDots / m.DpiX;
     m.OffsetXMm = m.OffsetXDots / m.DotsPerMmX;
-    m.OffsetYDots = caps.PhysicalOffsetY;
+    m.OffsetYDots = printer.PrintingOffset().y();
     m.OffsetYInch = m.OffsetYDots / m.DpiY;
     m.OffsetYMm = m.OffsetYDots / m.DotsPerMmY;
     m.MarginRightDots = m.PageWidthDots - (m.PrintWidthDots + m.OffsetXDots);
@@ -91,17 +93,18 @@ long double MmToPrinterX(const PrinterMetrics& metrics, long double mm) { return
 
 long double MmToPrinterY(const PrinterMetrics& metrics, long double mm) { return mm * metrics.DotsPerMmY; }
 
-void PrintBitmapFitted(Canvas& printerCanvas, const PrinterCaps& caps, const Bitmap& bitmap, int32_t useStretchBlt,
-                       long double leftMm, long double topMm) {
-    const Rect dest = FittedRect(caps, bitmap, leftMm, topMm);
+void PrintBitmapFitted(const Bitmap& bitmap, int32_t useStretchBlt, long double leftMm, long double topMm) {
+    const Rect dest = FittedRect(bitmap, leftMm, topMm);
+    Canvas printerCanvas(CurrentPrinter().Canvas());
     const Rect src{0, 0, bitmap.Width(), bitmap.Height()};
     if (useStretchBlt != 0) StretchBitmapBlt(printerCanvas, dest, bitmap, src);
     else StretchBitmapDIB(printerCanvas, dest, bitmap, src);
 }
 
-void PrintBitmapFittedMode(Canvas& printerCanvas, const PrinterCaps& caps, const Bitmap& bitmap, int32_t mode,
-                           int32_t useStretchBlt, long double leftMm, long double topMm) {
-    const Rect dest = FittedRect(caps, bitmap, leftMm, topMm);
+void PrintBitmapFittedMode(const Bitmap& bitmap, int32_t mode, int32_t useStretchBlt, long double leftMm,
+                           long double topMm) {
+    const Rect dest = FittedRect(bitmap, leftMm, topMm);
+    Canvas printerCanvas(CurrentPrinter().Canvas());
     const Rect src{0, 0, bitmap.Width(), bitmap.Height()};
     if (useStretchBlt != 0) StretchBitmapBltMode(printerCanvas, dest, bitmap, src, mode);
     else StretchBitmapDIBMode(printerCanvas, dest, bitmap, src, mode);

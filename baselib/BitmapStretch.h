@@ -19,18 +19,7 @@ void StretchBitmapDIBMode(Canvas& canvas, const Rect& destRect, const Bitmap& bi
 void StretchBitmapBltMode(Canvas& canvas, const Rect& destRect, const Bitmap& bitmap, const Rect& srcRect,
                           int32_t mode);
 
-// The device capabilities of a printer that its measurements are computed from, in dots.
-struct PrinterCaps {
-    int32_t DpiX = 0;
-    int32_t DpiY = 0;
-    int32_t PhysicalWidth = 0;    // the whole sheet
-    int32_t PhysicalHeight = 0;
-    int32_t PrintableWidth = 0;   // the printable area
-    int32_t PrintableHeight = 0;
-    int32_t PhysicalOffsetX = 0;  // unprintable left margin
-    int32_t PhysicalOffsetY = 0;  // unprintable top margin
-};
-
+// The current printer's measurements in dots, inches and millimetres.
 struct PrinterMetrics {
     long double DpiX, DpiY, DotsPerMmX, DotsPerMmY;
     long double PageWidthDots, PageHeightDots, PageWidthInch, PageHeightInch, PageWidthMm, PageHeightMm;
@@ -40,18 +29,18 @@ struct PrinterMetrics {
     long double MarginBottomDots, MarginBottomInch, MarginBottomMm;
 };
 
-void GetPrinterMetrics(const PrinterCaps& caps, PrinterMetrics& metrics);
+// Fills the record from the current printer.
+void GetPrinterMetrics(PrinterMetrics& metrics);
 long double MmToPrinterX(const PrinterMetrics& metrics, long double mm);
 long double MmToPrinterY(const PrinterMetrics& metrics, long double mm);
 
-// Prints bitmap on the printer's canvas (whose origin is the printable area's top-left corner) as
-// large as the printable area allows, proportions kept, moved by leftMm and topMm; useStretchBlt
-// other than 0 stretches from the bitmap's pixels, else through a 24-bit copy. A bitmap without
-// pixels raises EZeroDivide and prints nothing.
-void PrintBitmapFitted(Canvas& printerCanvas, const PrinterCaps& caps, const Bitmap& bitmap, int32_t useStretchBlt,
-                       long double leftMm, long double topMm);
-void PrintBitmapFittedMode(Canvas& printerCanvas, const PrinterCaps& caps, const Bitmap& bitmap, int32_t mode,
-                           int32_t useStretchBlt, long double leftMm, long double topMm);
+// Prints bitmap on the current printer's page (whose origin is the printable area's top-left
+// corner) as large as the printable area allows, proportions kept, moved by leftMm and topMm;
+// useStretchBlt other than 0 stretches from the bitmap's pixels, else through a 24-bit copy. The
+// caller begins the document. A bitmap without pixels raises EZeroDivide and prints nothing.
+void PrintBitmapFitted(const Bitmap& bitmap, int32_t useStretchBlt, long double leftMm, long double topMm);
+void PrintBitmapFittedMode(const Bitmap& bitmap, int32_t mode, int32_t useStretchBlt, long double leftMm,
+                           long double topMm);
 
 // planes x bits per pixel, the two also given back.
 int32_t GetBitmapColorDepth(const Bitmap& bitmap, int32_t& planes, int32_t& bitsPerPixel);

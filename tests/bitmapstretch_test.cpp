@@ -2,6 +2,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Canvas.h"
 #include "platform/Errors.h"
+#include "platform/Printer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,42 @@
 
 namespace {
 
-const PrinterCaps A4At600{600, 600, 4960, 7016, 4800, 6800, 80, 108};
+// A 600 dpi printer whose page is an image, installed as the current printer while it lives.
+class ImagePrinter : public Printer {
+public:
+    ImagePrinter() : page(5100, 2500, QImage::Format_RGB888) { SetPrinter(this); }
+    ~ImagePrinter() override { SetPrinter(nullptr); }
+    int DpiX() const override { return 600; }
+    int DpiY() const override { return 600; }
+    QSize PhysicalPageSize() const override { return {4960, 7016}; }
+    int PageWidth() const override { return 4800; }
+    int PageHeight() const override { return 6800; }
+    QPoint PrintingOffset() const override { return {80, 108}; }
+    void BeginDoc() override {
+        page.fill(Qt::white);
+        painter.begin(&page);
+    }
+    void NewPage() override {}
+    void EndDoc() override { painter.end(); }
+    void Abort() override { painter.end(); }
+    bool Printing() const override { return painter.isActive(); }
+    QString Title() const override { return {}; }
+    void SetTitle(const QString&) override {}
+    int Copies() const override { return 1; }
+    void SetCopies(int) override {}
+    QPainter& Canvas() override {
+        if (!painter.isActive()) throw EPrinter(QStringLiteral("not printing"));
+        return painter;
+    }
+
+    QImage page;
+    QPainter painter;
+};
 
 TEST(BitmapStretchTest, PrinterMetricsFollowFromTheCapabilities) {
+    ImagePrinter printer;
     PrinterMetrics m;
-    GetPrinterMetrics(A4At600, m);
+    GetPrinterMetrics(m);
     EXPECT_DOUBLE_EQ(double(m.DotsPerMmX), 600 / 25.4);
     EXPECT_DOUBLE_EQ(double(m.PageWidthInch), 4960 / 600.0);
     EXPECT_DOUBLE_EQ(double(m.PrintHeightMm), 6800 / (600 / 25.4));
@@ -31,15 +63,13 @@ TEST(BitmapStretchTest, FittedPrintCoversTheTruncatedRectangle) {
     Bitmap picture(1000, 500);
     picture.Canvas().SetBrushColor(Qt::red);
     picture.Canvas().FillRect({0, 0, 1000, 500});
-    QImage page(5100, 2500, QImage::Format_RGB888);
+    ImagePrinter printer;
+    const QImage& page = printer.page;
     for (int useStretchBlt : {0, 1}) {
-        page.fill(Qt::white);
-        {
-            QPainter painter(&page);
-            Canvas canvas(painter);
-            PrintBitmapFittedMode(canvas, A4At600, picture, 4, useStretchBlt, 10, 0);
-            EXPECT_EQ(canvas.StretchMode(), StretchMode::BLACKONWHITE);
-        }
+        printer.BeginDoc();
+        if (useStretchBlt) PrintBitmapFittedMode(picture, 4, useStretchBlt, 10, 0);
+        else PrintBitmapFitted(picture, useStretchBlt, 10, 0);
+        printer.EndDoc();
         // scale 4.8, offX 236.22...: the destination is (236, 0, 5036, 2400).
         EXPECT_EQ(At(page, 235, 10), 0xFFFFFFu);
         EXPECT_EQ(At(page, 236, 0), 0xFF0000u);
@@ -49,12 +79,13 @@ TEST(BitmapStretchTest, FittedPrintCoversTheTruncatedRectangle) {
     }
 }
 
-TEST(BitmapStretchTest, FittedPrintOfAnEmptyBitmapRaisesAndDrawsNothing) {
-    QImage page(10, 10, QImage::Format_RGB888);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    Canvas canvas(painter);
-    EXPECT_THROW(PrintBitmapFitted(canvas, A4At600, Bitmap(), 1, 0, 0), EZeroDivide);
+TEST(BitmapStretchTest, FittedPrintFailsOnAnEmptyBitmapOrWithoutADocument) {
+    ImagePrinter printer;
+    printer.BeginDoc();
+    EXPECT_THROW(PrintBitmapFitted(Bitmap(), 1, 0, 0), EZeroDivide);
+    printer.EndDoc();
+    EXPECT_EQ(printer.page.pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_THROW(PrintBitmapFittedMode(Bitmap(2, 2), 3, 0, 0, 0), EPrinter);
 }
 
 TEST(BitmapStretchTest, ModesAreSetForTheCallAndRestored) {
