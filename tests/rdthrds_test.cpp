@@ -356,6 +356,23 @@ TEST_F(BuilderTest, StoppingWhileBlockedInAnUnansweredSendFinishesAndSaves) {
     EXPECT_TRUE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
 }
 
+TEST_F(BuilderTest, AFailedRunStillEndsItsInitialPhase) {
+    WriteCounted("a.cnt", 1);
+    CompanionLibClose();  // no work-file names can be had
+    Run();
+    CompanionLibOpen(QStringLiteral(QUIMBO_BIN_DIR "/QUIMBO1D.DLL"));
+    EXPECT_EQ(builder->ScanComplete, 1);
+    EXPECT_EQ(builder->ShownCount(), 0);
+    ASSERT_TRUE(builder->RunError());
+    try {
+        std::rethrow_exception(builder->RunError());
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "DLL not found");
+    }
+    Stop();
+    EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
+}
+
 TEST_F(BuilderTest, PolledReportsWaitUntilTheWindowHandlesThem) {
     WriteCounted("a.cnt", 1);
     settings.val_wproc1 = 2;

@@ -4,7 +4,6 @@
 #include "platform/FolderWalk.h"
 #include "settings/FileSort.h"
 
-#include <QFile>
 
 #include <chrono>
 #include <thread>
@@ -88,6 +87,16 @@ void DReadThread::DeleteAt(int32_t d) {
     if (e < 0) return;
     displayList_.Delete(d);
     entryList_.Delete(e);
+}
+
+QString DReadThread::IndexFile() {
+    std::lock_guard lock(listLock_);
+    return indexFile_;
+}
+
+QString DReadThread::DataFile() {
+    std::lock_guard lock(listLock_);
+    return dataFile_;
 }
 
 QString DReadThread::GetCacheDir() {
@@ -222,8 +231,7 @@ void DReadThread::EndHandling() {
     }
     dataStream_.reset();
     if (DeleteAtEnd == 1) DeleteCache();
-    for (const QString& f : {tempHeaderFile_, tempNamesFile_, tempRecordsFile_})
-        if (!f.isEmpty()) QFile::remove(f);
+    RemoveWorkFiles();
 }
 
 void DReadThread::ServeCommand() {

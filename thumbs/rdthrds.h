@@ -80,8 +80,8 @@ public:
     std::function<void()> OnRepaintGrid;  // may run on the builder thread
 
     const QString& FolderPath() const { return folderPath_; }
-    const QString& IndexFile() const { return indexFile_; }
-    const QString& DataFile() const { return dataFile_; }
+    QString IndexFile();
+    QString DataFile();
     std::exception_ptr RunError() const;
 
 protected:
@@ -115,6 +115,7 @@ private:
     void DeleteCache();
     void SaveOrDeleteCache();
     void EndCleanup();
+    void RemoveWorkFiles();
 
     // Walks and building (rdthrds_walk.cpp)
     void ScanFolder();

@@ -253,9 +253,13 @@ void DReadThread::SaveOrDeleteCache() {
     EndCleanup();
 }
 
-void DReadThread::EndCleanup() {
+void DReadThread::RemoveWorkFiles() {
     for (const QString& f : {tempHeaderFile_, tempNamesFile_, tempRecordsFile_})
         if (!f.isEmpty()) QFile::remove(f);
+}
+
+void DReadThread::EndCleanup() {
+    RemoveWorkFiles();
     if (EntryCount() == 0) {
         QFile::remove(dataFile_);
         QFile::remove(indexFile_);
