@@ -142,6 +142,9 @@ void SetPictureFormatRegistrar(TPictureFormatRegistrar registrar);
 using TRegistryStringReader = std::function<bool(const QString& key, const QString& name, QString& value)>;
 void SetRegistryStringReader(TRegistryStringReader reader);
 
+// The extension of a file name with its dot: the text from the last "." after the last "/", else empty.
+QString ExtensionWithDot(const QString& fileName);
+
 // The folder the outside viewer keeps its plug-ins in: "Path" of its key, empty when there is none.
 QString SusiePluginFolder();
 

@@ -21,12 +21,6 @@ QString AppendSlash(const QString& folder) {
     return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
 }
 
-// The extension with its dot: the text from the last "." after the last "/", else empty.
-QString ExtensionOf(const QString& fileName) {
-    const qsizetype dot = fileName.lastIndexOf('.');
-    return dot > fileName.lastIndexOf('/') ? fileName.mid(dot) : QString();
-}
-
 // The extension one pattern piece names: the text after its first ".", or the whole piece.
 QString PieceExtension(const QString& piece) {
     const qsizetype dot = piece.indexOf('.');
@@ -40,6 +34,11 @@ QString EntryExtension(const QString& entry) {
 }
 
 }  // namespace
+
+QString ExtensionWithDot(const QString& fileName) {
+    const qsizetype dot = fileName.lastIndexOf('.');
+    return dot > fileName.lastIndexOf('/') ? fileName.mid(dot) : QString();
+}
 
 void SetPictureFormatRegistrar(TPictureFormatRegistrar r) { registrar() = std::move(r); }
 
@@ -169,7 +168,7 @@ int TSPIs::IndexOf(const QString& fileName) const {
 
 void TSPIs::CollectPlugins(const std::vector<TSPIClass>& classes, const QString& fileName,
                            std::vector<TSPI*>& list) const {
-    const QString ext = ExtensionOf(fileName);
+    const QString ext = ExtensionWithDot(fileName);
     for (const auto& spi : list_) {
         if (std::none_of(classes.begin(), classes.end(), [&](TSPIClass c) { return c(spi.get()); })) continue;
         const bool fits = !ext.isEmpty() && std::any_of(spi->FilterPatterns().begin(), spi->FilterPatterns().end(),

@@ -1,6 +1,6 @@
 // Plug-in objects and the plug-in host, over the test plug-ins of tests/spi.
 #include "plugins/SPIs.h"
-#include "support/TestFolder.h"
+#include "support/SpiFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,14 +9,8 @@
 
 namespace {
 
-QString SpiPath(const QString& variant) { return QStringLiteral(QUIMBO_SPI_DIR "/") + variant + ".spi"; }
-
-// Copies a test plug-in variant into a folder under a name of the test's choosing.
 QString Install(const TestFolder& folder, const QString& variant, const QString& name) {
-    const QString target = folder.FilePath(name);
-    QDir().mkpath(QFileInfo(target).path());
-    if (!QFile::copy(SpiPath(variant), target)) qFatal("cannot copy %s", qPrintable(variant));
-    return QFileInfo(target).canonicalFilePath();
+    return InstallSpi(folder, variant, name);
 }
 
 bool IsLoaded(const QString& path) {
@@ -110,17 +104,7 @@ TEST(SPIObjects, EndlessPluginInfoIsBounded) {
 
 namespace {
 
-// A host whose program folder is a test folder; the Susie folder comes from a fake registry value.
-class TestHost : public TSPIs {
-public:
-    explicit TestHost(QString appFolder = QString()) : appFolder_(std::move(appFolder)) {}
-    QString OptionFolder(TSPISearchOption option) const override {
-        return option == TSPISearchOption::spsAppDir ? appFolder_ : TSPIs::OptionFolder(option);
-    }
-
-private:
-    QString appFolder_;
-};
+using TestHost = TestSPIHost;
 
 struct Registration {
     QString extension;

@@ -1,7 +1,7 @@
 // A Susie plug-in for the tests, built in several variants (see CMakeLists.txt). The "00IN"
 // variants decode the "TSTP" test picture: the magic, int32 width and height, then the pixels
-// top row first, 3 bytes each (blue, green, red). The hostile variant decodes "BADP" pictures
-// whose fifth byte picks a fault in the output it hands back.
+// top row first, 3 bytes each (blue, green, red). The hostile variant (SPI_HOSTILE) takes only
+// "BADP" pictures, whose fifth byte picks a fault in the output it hands back.
 #include "plugins/spi_abi.h"
 #include "spi/testspi.h"
 
@@ -158,7 +158,11 @@ SPI_EXPORT int32_t GetPluginInfo(int32_t infoNo, char* buffer, int32_t length) {
 #ifndef SPI_NO_ISSUPPORTED
 SPI_EXPORT int32_t IsSupported(const char*, const void* head) {
     std::memcpy(probe.head, head, HeadSize);
-    return std::memcmp(head, "TSTP", 4) == 0 || std::memcmp(head, "BADP", 4) == 0;
+#ifdef SPI_HOSTILE
+    return std::memcmp(head, "BADP", 4) == 0;
+#else
+    return std::memcmp(head, "TSTP", 4) == 0;
+#endif
 }
 #endif
 
