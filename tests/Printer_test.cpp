@@ -1,0 +1,52 @@
+#include "platform/Printer.h"
+
+#include "support/PdfPages.h"
+#include "support/TestFolder.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(QtPrinterPdf, PrintsItsPagesIntoTheChosenFile) {
+    TestFolder folder;
+    QtPrinter printer;
+    printer.SetOutputFileName(folder.FilePath("out.pdf"));
+    EXPECT_GT(printer.DpiX(), 0);
+    EXPECT_GT(printer.PageWidth(), 0);
+    EXPECT_LE(printer.PrintingOffset().x() + printer.PageWidth(), printer.PhysicalPageSize().width());
+    EXPECT_LE(printer.PrintingOffset().y() + printer.PageHeight(), printer.PhysicalPageSize().height());
+    EXPECT_THROW(printer.Canvas(), EPrinter);
+    EXPECT_THROW(printer.NewPage(), EPrinter);
+    EXPECT_THROW(printer.EndDoc(), EPrinter);
+
+    printer.BeginDoc();
+    EXPECT_TRUE(printer.Printing());
+    EXPECT_THROW(printer.BeginDoc(), EPrinter);
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0) printer.NewPage();
+        // A dark square one inch in from the printable area's corner.
+        printer.Canvas().fillRect(QRect(printer.DpiX(), printer.DpiY(), printer.DpiX(), printer.DpiY()), Qt::black);
+    }
+    printer.EndDoc();
+    EXPECT_FALSE(printer.Printing());
+
+    const std::vector<QImage> pages = RenderPdfPages(folder.FilePath("out.pdf"), 20);
+    ASSERT_EQ(pages.size(), 3u);
+    const QPoint inside = (printer.PrintingOffset() * 20 / printer.DpiX()) + QPoint(30, 30);
+    EXPECT_LT(qGray(pages[2].pixel(inside)), 64);
+}
+
+TEST(QtPrinterPdf, AbortLeavesNoFile) {
+    TestFolder folder;
+    QtPrinter printer;
+    printer.SetOutputFileName(folder.FilePath("gone.pdf"));
+    printer.BeginDoc();
+    printer.Canvas().fillRect(QRect(0, 0, 100, 100), Qt::black);
+    printer.Abort();
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_FALSE(QFile::exists(folder.FilePath("gone.pdf")));
+    EXPECT_THROW(printer.Canvas(), EPrinter);
+}
+
+}  // namespace
