@@ -1,0 +1,272 @@
+#include "baselib/ccdll1.h"
+#include "platform/Errors.h"
+#include "platform/Registry.h"
+#include "settings/ProgramGlobals.h"
+#include "settings/quimbo.h"
+#include "support/RecordingMessages.h"
+#include "support/TestFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString SettingsKeyPath = QStringLiteral("SOFTWARE\\ostrel\\QUIMBO\\");
+const QString SharedPathKey = QStringLiteral("SOFTWARE\\ostrel\\Common\\path");
+
+struct StoredSetting {
+    const char* section;
+    const char* key;
+    const char* text;
+};
+
+// Every setting with its default as stored from an empty registry (val_fir filled in at start).
+const StoredSetting Defaults[] = {
+    {"option", "pos", "0"}, {"option", "flag_use_hint1", "1"}, {"option", "flag_use_hins1", "1"},
+    {"option", "val_usespi", "1"}, {"option", "val_titlewait", "1000"}, {"data", "val_cSizeX", "128"},
+    {"data", "val_cSizeY", "128"}, {"option", "val_rsvx", "0"}, {"option", "val_rsvy", "0"},
+    {"option", "val_pnum", "1"}, {"option", "val_scbsize", "20"}, {"option", "val_grdsize", "3"},
+    {"option", "val_fir", ""}, {"option", "flag_ddataf", "0"}, {"option", "flag_wread", "0"},
+    {"option", "flag_viewprv", "1"}, {"option", "flag_usfir", "1"}, {"option", "flag_usenm", "1"},
+    {"option", "flag_usefn", "1"}, {"option", "flag_stpyh", "0"}, {"option", "flag_lopenf", "0"},
+    {"option", "flag_usegl", "1"}, {"option", "val_suf_prv1", "0"}, {"option", "val_nmcol", "clBlack"},
+    {"option", "val_fncol", "clBlack"}, {"option", "val_nirun", "1"}, {"option", "val_nitviw", "1"},
+    {"option", "flag_ogph", "0"}, {"option", "flag_arew", "0"}, {"option", "flag_fdrew", "0"},
+    {"option", "flag_ccell", "0"}, {"option", "flag_aclsz", "0"}, {"option", "flag_atclose", "1"},
+    {"option", "flag_ccopy", "1"}, {"option", "flag_cdel", "0"}, {"option", "flag_cmove", "1"},
+    {"option", "flag_cren", "1"}, {"option", "flag_imgstc", "0"}, {"option", "flag_gprths", "0"},
+    {"option", "flag_gpvhs", "1"}, {"option", "flag_gprtfc", "1"}, {"option", "flag_gpvfc", "0"},
+    {"option", "val_stype", "0"}, {"option", "val_shl", "0"}, {"option", "val_cgrp", "0"},
+    {"option", "val_dclick", "1"}, {"option", "val_slxr", "100"}, {"option", "val_slyr", "100"},
+    {"option", "val_sltp", "0"}, {"option", "val_pfrmtype", "1"}, {"option", "num_frmsize", "1"},
+    {"option", "val_sldch", "30"}, {"option", "val_wproc1", "1"}, {"option", "val_wproc2", "3"},
+    {"option", "val_pcesllsz", "0"}, {"option", "flag_pcesllwh", "1"}, {"option", "num_pcesllx", "300"},
+    {"option", "num_pceslly", "300"}, {"option", "val_prtbmode", "3"}, {"option", "val_pvbmode", "3"},
+    {"main", "top", "0"}, {"main", "left", "0"}, {"main", "width", "400"},
+    {"main", "height", "300"}, {"main", "trv_top", "0"}, {"main", "trv_left", "401"},
+    {"main", "trv_width", "200"}, {"main", "trv_height", "300"}, {"main", "trv_show", "1"},
+    {"main", "prv_top", "0"}, {"main", "prv_left", "0"}, {"sta", "val_lastdatadir", ""},
+};
+
+QString FakePath(const char* name) {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/companion_fakes/") + name;
+}
+
+class Program : public ::testing::Test {
+protected:
+    Program() {
+        qputenv("HKCU_FILE", registryPath.toUtf8());
+        LayLibrary(QStringLiteral(QUIMBO_BIN_DIR "/QUIMBO1D.DLL"));
+    }
+    ~Program() override {
+        ReleaseCompanionLib();
+        qputenv("HKCU_FILE", savedRegistry);
+    }
+
+    void LayLibrary(const QString& source) const {
+        QFile::remove(dir.FilePath("QUIMBO1D.DLL"));
+        ASSERT_TRUE(QFile::copy(source, dir.FilePath("QUIMBO1D.DLL"))) << qPrintable(source);
+    }
+    QByteArray Registry() const { return dir.Read("hkcu.reg"); }
+    void LayRegistry(const QByteArray& text) const { dir.Write("hkcu.reg", text); }
+
+    // The settings as stored, with val_fir expected to name DATA.QMB in exeDir.
+    void ExpectDefaultsStored(const QString& exeDir) const {
+        ::Registry reg(registryPath);
+        for (const auto& s : Defaults) {
+            const QString text = qstrcmp(s.key, "val_fir") == 0 ? exeDir + "DATA.QMB" : QString::fromLatin1(s.text);
+            EXPECT_EQ(reg.ReadValue(SettingsKeyPath + s.section, s.key), RegValue::String(text)) << s.key;
+        }
+        const char* sections[] = {"option", "data", "main", "sta"};
+        qsizetype stored = 0;
+        for (const char* section : sections) stored += reg.ValueNames(SettingsKeyPath + section).size();
+        EXPECT_EQ(stored, std::size(Defaults));
+    }
+
+    TestFolder dir;
+    QString exe = dir.FilePath("quimbo");
+    QString registryPath = dir.FilePath("hkcu.reg");
+    QByteArray savedRegistry = qgetenv("HKCU_FILE");
+    RecordingMessages messages;
+};
+
+TEST_F(Program, FirstRunStoresEveryDefaultAndItsOwnPath) {
+    ASSERT_EQ(RunProgram(exe), 0);
+    EXPECT_TRUE(messages.boxes.empty());
+    ExpectDefaultsStored(dir.Path());
+    EXPECT_EQ(::Registry(registryPath).ReadValue(SharedPathKey, "QUIMBO"), RegValue::String(exe));
+    EXPECT_TRUE(QFileInfo(dir.FilePath("DATA.QMB")).isDir());
+    EXPECT_EQ(QCoreApplication::applicationName(), "quimbo");
+}
+
+TEST_F(Program, ExecutableRunsWithAPrivateRegistryFile) {
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HKCU_FILE", registryPath);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QUIMBO_BIN_DIR "/quimbo"), {});
+    ASSERT_TRUE(run.waitForFinished(30000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    const QString binDir = QFileInfo(QStringLiteral(QUIMBO_BIN_DIR "/quimbo")).canonicalPath() + '/';
+    ExpectDefaultsStored(binDir);
+    EXPECT_EQ(::Registry(registryPath).ReadValue(SharedPathKey, "QUIMBO"), RegValue::String(binDir + "quimbo"));
+}
+
+TEST_F(Program, BadRegistryStopsStartUpAndLeavesTheFileAlone) {
+    const QByteArray known = "[SOFTWARE\\ostrel\\Common\\path]\n\"QUIMBO\"=\"/old\"\n[SOFTWARE\\ostrel\\QUIMBO\\option]\n";
+    const struct {
+        QByteArray text;
+        QString kind;
+        QString message;
+    } cases[] = {
+        {known + "\"flag_usefn\"=dword:00000001\n", "ERegistryException", QStringLiteral("'flag_usefn' のﾃﾞｰﾀ型が不正です")},
+        {known + "\"val_nmcol\"=\"red\"\n", "EConvertError", QStringLiteral("'red' は整数ではありません")},
+        {known + "\"val_fir\"=\"no-such-data-folder\"\n", "Exception", QStringLiteral("ﾃﾞｨﾚｸﾄﾘを作成することができません")},
+        {known + "\n\"pos\"=0\n", "ERegistryException",
+         QStringLiteral("レジストリファイル %1 の 5 行目を読み込めません").arg(registryPath)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(qPrintable(c.message));
+        LayRegistry(c.text);
+        messages.boxes.clear();
+        EXPECT_EQ(RunProgram(exe), 1);
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_EQ(messages.boxes[0].kind, MsgKind::Error);
+        EXPECT_EQ(messages.boxes[0].title, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ"));
+        EXPECT_TRUE(messages.boxes[0].text.startsWith(c.kind)) << qPrintable(messages.boxes[0].text);
+        EXPECT_TRUE(messages.boxes[0].text.endsWith(c.message)) << qPrintable(messages.boxes[0].text);
+        EXPECT_EQ(Registry(), c.text);
+    }
+}
+
+TEST_F(Program, MissingCompanionLibraryStopsBeforeTheRegistry) {
+    QFile::remove(dir.FilePath("QUIMBO1D.DLL"));
+    EXPECT_EQ(RunProgram(exe), 1);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_TRUE(messages.boxes[0].text.endsWith("DLL not Found"));
+    EXPECT_FALSE(QFile::exists(registryPath));
+}
+
+TEST_F(Program, UnreadyCompanionLibraryLetsStartUpGoOn) {
+    const QString libraries[] = {dir.Write("text.txt", "not a library"), FakePath("companion_nolib.so"),
+                                 FakePath("companion_otherpath.so")};
+    for (const QString& library : libraries) {
+        SCOPED_TRACE(qPrintable(library));
+        LayLibrary(library);
+        InitPaths(exe);
+        QString name;
+        try {
+            MakeUniqueFileInDir(WorkDir, name, 1);
+            ADD_FAILURE();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "DLL not found");
+        }
+        ReleaseCompanionLib();
+        EXPECT_EQ(RunProgram(exe), 0);
+    }
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(Program, SaveKeepsWhatAnotherProgramWroteMeanwhile) {
+    InitPaths(exe);
+    LoadSettings();
+    {
+        ::Registry other(registryPath);
+        other.WriteValue("SOFTWARE\\Other", "kept", RegValue::DWord(5));
+        other.WriteValue(SettingsKeyPath + "option", "foreign", RegValue::String("x"));
+        other.Close();
+    }
+    SaveSettings();
+    ::Registry reg(registryPath);
+    EXPECT_EQ(reg.ReadValue("SOFTWARE\\Other", "kept"), RegValue::DWord(5));
+    EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "foreign"), RegValue::String("x"));
+    EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "flag_usefn"), RegValue::String("1"));
+}
+
+TEST_F(Program, StoredTextsReadAsTheirKinds) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n"
+                "\"val_stype\"=\"259\"\n"
+                "\"val_shl\"=\"-1\"\n"
+                "\"flag_usefn\"=\"2\"\n"
+                "\"flag_usenm\"=\"yes\"\n"
+                "\"val_nmcol\"=\"CLRED\"\n"
+                "\"val_fncol\"=\"$00123456\"\n"
+                "\"val_titlewait\"=\"0x10\"\n"
+                "\"pos\"=\" 2\"\n"
+                "[software\\ostrel\\quimbo\\DATA]\n"
+                "\"val_cSizeX\"=\" 0x40\"\n"
+                "\"VAL_CSIZEY\"=\"$40\"\n"
+                "[SOFTWARE\\ostrel\\QUIMBO\\main]\n"
+                "\"top\"=\"-50\"\n"
+                "[SOFTWARE\\ostrel\\QUIMBO\\sta]\n"
+                "\"val_lastdatadir\"=\"/pictures/\"\n"
+                "[SOFTWARE\\ostrel\\Common\\path]\n"
+                "\"BELTRA\"=\"/opt/beltra\"\n");
+    InitPaths(exe);
+    LoadSettings();
+    EXPECT_EQ(BeltraPath, "/opt/beltra");
+    EXPECT_EQ(val_stype, 3);
+    EXPECT_EQ(val_shl, 255);
+    EXPECT_EQ(flag_usefn, 1);
+    EXPECT_EQ(flag_usenm, 1);  // unreadable: the default
+    EXPECT_EQ(val_nmcol, clRed);
+    EXPECT_EQ(val_fncol, 0x123456u);
+    EXPECT_EQ(val_titlewait, 16);
+    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(val_cSizeX, 128);
+    EXPECT_EQ(val_cSizeY, 64);
+    EXPECT_EQ(main_top, -50);
+    EXPECT_EQ(val_lastdatadir, "/pictures/");
+    SaveSettings();
+    ::Registry reg(registryPath);
+    const auto stored = [&](const char* section, const char* key) {
+        return reg.ReadValue(SettingsKeyPath + section, key).value_or(RegValue()).text;
+    };
+    EXPECT_EQ(stored("option", "val_stype"), "3");
+    EXPECT_EQ(stored("option", "val_shl"), "255");
+    EXPECT_EQ(stored("option", "flag_usefn"), "1");
+    EXPECT_EQ(stored("option", "val_nmcol"), "clRed");
+    EXPECT_EQ(stored("option", "val_fncol"), "$00123456");
+    EXPECT_EQ(stored("data", "val_cSizeY"), "64");
+    EXPECT_EQ(stored("main", "top"), "-50");
+    EXPECT_EQ(reg.ValueNames(SettingsKeyPath + "data"), (QStringList{"val_cSizeX", "VAL_CSIZEY"}));
+}
+
+TEST_F(Program, PathsFollowTheExecutable) {
+    const QString other = dir.FilePath("VIEW.EXE");
+    InitPaths(dir.Path() + "sub/../VIEW.EXE");
+    EXPECT_EQ(ExePath, other);
+    EXPECT_EQ(ExeDir, dir.Path());
+    EXPECT_EQ(ExeBaseName, "VIEW");
+    EXPECT_EQ(CompanionLibPath, dir.FilePath("QUIMBO1D.DLL"));
+    EXPECT_EQ(HelpPagePath, dir.FilePath("HELP.HTM"));
+    EXPECT_EQ(WorkDir, dir.FilePath("wrk/"));
+    EXPECT_EQ(SettingsKey, "\\SOFTWARE\\ostrel\\QUIMBO");
+    EXPECT_EQ(ThumbWidth, 128);
+    EXPECT_EQ(ThumbHeight, 128);
+    EXPECT_TRUE(BeltraPath.isEmpty());
+    SetTitleFromExe(other);
+    EXPECT_EQ(QCoreApplication::applicationName(), "VIEW");
+}
+
+TEST_F(Program, DataFolderIsMadeWithItsParents) {
+    InitPaths(exe);
+    val_fir = dir.FilePath("a/b/c/");
+    EnsureDataFolder(false);
+    EXPECT_EQ(DataDir, dir.FilePath("a/b/c/"));
+    EXPECT_FALSE(QFileInfo::exists(dir.FilePath("a")));
+    EnsureDataFolder(true);
+    EXPECT_TRUE(QFileInfo(dir.FilePath("a/b/c")).isDir());
+    val_fir.clear();
+    EnsureDataFolder(false);
+    EXPECT_EQ(val_fir, dir.FilePath("DATA.QMB"));
+    EXPECT_EQ(DataDir, val_fir);
+}
+
+}  // namespace
