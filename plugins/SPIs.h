@@ -138,13 +138,11 @@ using TPictureFormatRegistrar = std::function<void(const QString& extension, con
                                                    TGraphicClass graphicClass)>;
 void SetPictureFormatRegistrar(TPictureFormatRegistrar registrar);
 
-// Reads a string value under HKEY_CURRENT_USER; false when the key, the value or its type is wrong.
-using TRegistryStringReader = std::function<bool(const QString& key, const QString& name, QString& value)>;
-void SetRegistryStringReader(TRegistryStringReader reader);
-
 // The extension of a file name with its dot: the text from the last "." after the last "/", else empty.
 QString ExtensionWithDot(const QString& fileName);
 
+// The key under HKEY_CURRENT_USER where the outside viewer keeps its plug-in folder.
+inline const QString SusiePluginKey = QStringLiteral("\\Software\\Takechin\\Susie\\Plug-in");
 // The folder the outside viewer keeps its plug-ins in: "Path" of its key, empty when there is none.
 QString SusiePluginFolder();
 

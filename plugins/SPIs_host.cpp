@@ -1,6 +1,8 @@
 // The plug-in host TSPIs: search, list and format registration.
 #include "plugins/SPIs.h"
 
+#include "platform/Registry.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <algorithm>
@@ -9,11 +11,6 @@ namespace {
 
 TPictureFormatRegistrar& registrar() {
     static TPictureFormatRegistrar r;
-    return r;
-}
-
-TRegistryStringReader& registryReader() {
-    static TRegistryStringReader r;
     return r;
 }
 
@@ -42,14 +39,16 @@ QString ExtensionWithDot(const QString& fileName) {
 
 void SetPictureFormatRegistrar(TPictureFormatRegistrar r) { registrar() = std::move(r); }
 
-void SetRegistryStringReader(TRegistryStringReader r) { registryReader() = std::move(r); }
-
 QString SusiePluginFolder() {
-    QString path;
-    if (!registryReader() ||
-        !registryReader()(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), QStringLiteral("Path"), path))
+    // A missing key or value, a value that is not text or a registry that does not read: no folder.
+    try {
+        const Registry registry;
+        if (!registry.KeyExists(SusiePluginKey)) return QString();
+        const std::optional<RegValue> value = registry.ReadValue(SusiePluginKey, QStringLiteral("Path"));
+        return value && value->IsText() ? value->text : QString();
+    } catch (const ERegistryException&) {
         return QString();
-    return path;
+    }
 }
 
 TSPIs::TSPIs(QObject* owner) : QObject(owner) {

@@ -2,6 +2,8 @@
 #include "plugins/SPIs.h"
 #include "support/SpiFixtures.h"
 
+#include "platform/Registry.h"
+
 #include <QDir>
 #include <QFile>
 #include <dlfcn.h>
@@ -115,13 +117,6 @@ struct Registration {
 class SPIHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetRegistryStringReader([this](const QString& key, const QString& name, QString& value) {
-            if (key != QStringLiteral("Software\\Takechin\\Susie\\Plug-in") || name != QStringLiteral("Path") ||
-                !susiePath)
-                return false;
-            value = *susiePath;
-            return true;
-        });
         SetPictureFormatRegistrar([this](const QString& ext, const QString& description, TGraphicClass cls) {
             EXPECT_EQ(cls, graphicClass());
             registered.push_back({ext, description});
@@ -129,7 +124,7 @@ protected:
         TSPIs::SetDefaultGraphicClass(graphicClass());
     }
     void TearDown() override {
-        SetRegistryStringReader(nullptr);
+        SetSusiePath(std::nullopt);
         SetPictureFormatRegistrar(nullptr);
         TSPIs::SetDefaultGraphicClass(nullptr);
     }
@@ -141,7 +136,16 @@ protected:
         return names;
     }
 
-    std::optional<QString> susiePath;
+    // Writes the Susie folder as the outside viewer keeps it; nullopt removes the value.
+    static void SetSusiePath(const std::optional<RegValue>& value) {
+        Registry registry;
+        if (value)
+            registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", *value);
+        else if (registry.KeyExists(SusiePluginKey))
+            registry.DeleteValue(SusiePluginKey, "Path");
+        registry.Close();
+    }
+    static void SetSusiePath(const QString& path) { SetSusiePath(RegValue::String(path)); }
     std::vector<Registration> registered;
 };
 
@@ -153,7 +157,7 @@ TEST_F(SPIHost, SearchesSusieFolderThenProgramFolderInNameOrder) {
     Install(susie, "tstjpg", "m.spi");
     Install(app, "tstgifpng", "b.spi");
     Install(app, "tstxn", "a.spi");
-    susiePath = susie.Path();
+    SetSusiePath(susie.Path());
     TestHost host(app.Path());
     host.Loaded();
     EXPECT_EQ(Names(host), (QStringList{"m.spi", "z.spi", "a.spi", "b.spi"}));
@@ -167,7 +171,7 @@ TEST_F(SPIHost, SameFolderTwiceLoadsEachPluginOnce) {
     Install(app, "tstjpg", "two.spi");
     for (const QString& path : {app.Path(), app.Path().chopped(1), app.Path() + "./"}) {
         SCOPED_TRACE(path.toStdString());
-        susiePath = path;
+        SetSusiePath(path);
         registered.clear();
         TestHost host(app.Path());
         host.Loaded();
@@ -180,7 +184,7 @@ TEST_F(SPIHost, CopiesInTwoFoldersLoadTwice) {
     TestFolder susie, app;
     Install(susie, "tstin", "same.spi");
     Install(app, "tstin", "same.spi");
-    susiePath = susie.Path();
+    SetSusiePath(RegValue::ExpandString(susie.Path()));
     TestHost host(app.Path());
     host.Loaded();
     EXPECT_EQ(host.Count(), 2);
@@ -201,12 +205,15 @@ TEST_F(SPIHost, SkipsHiddenFilesFoldersAndFilesThatAreNotLibraries) {
     EXPECT_FALSE(IsLoaded(Canonical(app) + ".hidden.spi"));
 }
 
-TEST_F(SPIHost, MissingOrEmptyRegistryValueLeavesSusieFolderOut) {
-    TestFolder app;
+TEST_F(SPIHost, MissingEmptyOrOddRegistryValueLeavesSusieFolderOut) {
+    TestFolder app, susie;
     Install(app, "tstin", "a.spi");
-    for (const std::optional<QString>& path : {std::optional<QString>(), std::optional<QString>(QString()),
-                                               std::optional<QString>(app.FilePath("missing"))}) {
-        susiePath = path;
+    Install(susie, "tstjpg", "b.spi");
+    const std::optional<RegValue> values[] = {std::nullopt, RegValue::String(QString()),
+                                              RegValue::String(app.FilePath("missing")), RegValue::DWord(7),
+                                              RegValue::Binary(susie.Path().toUtf8())};
+    for (const std::optional<RegValue>& value : values) {
+        SetSusiePath(value);
         TestHost host(app.Path());
         host.Loaded();
         EXPECT_EQ(Names(host), QStringList{"a.spi"});
