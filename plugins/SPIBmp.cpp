@@ -1,5 +1,8 @@
 #include "plugins/SPIBmp.h"
 
+#include "platform/BmpFile.h"
+#include "platform/PictureFormats.h"
+
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -7,13 +10,10 @@
 
 namespace {
 
-// The plug-in interface gives lengths as signed 32-bit values.
-constexpr int64_t MaxPictureDataSize = std::numeric_limits<int32_t>::max();
 constexpr int64_t FileHeaderSize = 14;
 constexpr int64_t InfoHeaderSize = 40;
 constexpr uint32_t PluginDataInMemory = 1;
 
-inline const QString MsgSPIInvalidPicture = QStringLiteral("Bitmap image is not valid");
 
 // Win32 MulDiv: a * b / c with a 64-bit intermediate, rounded to the nearest, -1 when c is 0 or the
 // result does not fit.
@@ -129,7 +129,7 @@ void TInSPIAble::LoadFromStreamWithName(Stream& stream, const QString& fileName)
 }
 
 void TInSPIAble::LoadPicture(Stream& stream) {
-    if (stream.Size() > MaxPictureDataSize) throw EInvalidGraphic(MsgSPIUnsupportedPicture);
+    if (stream.Size() > MaxPictureFileBytes) throw EInvalidGraphic(MsgUnsupportedPicture);
     MemoryStream copy;
     auto* memory = dynamic_cast<MemoryStream*>(&stream);
     if (!memory) {
@@ -140,7 +140,7 @@ void TInSPIAble::LoadPicture(Stream& stream) {
     const bool nativeFirst = Ext.isEmpty() || Ext.mid(1).compare(NativeExt, Qt::CaseInsensitive) == 0;
     const bool loaded = nativeFirst ? TryNative(*memory) || TryPlugins(*memory)
                                     : TryPlugins(*memory) || TryNative(*memory);
-    if (!loaded) throw EInvalidGraphic(MsgSPIUnsupportedPicture);
+    if (!loaded) throw EInvalidGraphic(MsgUnsupportedPicture);
 }
 
 bool TInSPIAble::TryNative(MemoryStream& data) {
@@ -232,7 +232,7 @@ bool TInSPIAble::DecodePicture(const TInSPI& spi, const uint8_t* data, int32_t l
     if (result != 0) return false;
     blocks.bitsLocked = static_cast<const uint8_t*>(LocalLock(blocks.bits));
     blocks.infoLocked = static_cast<const uint8_t*>(LocalLock(blocks.info));
-    if (!blocks.bitsLocked || !blocks.infoLocked) throw EInvalidGraphic(MsgSPIInvalidPicture);
+    if (!blocks.bitsLocked || !blocks.infoLocked) throw EInvalidGraphic(MsgInvalidBitmap);
     bool success = false;
     OnDIB({blocks.infoLocked, LocalSize(blocks.info)}, {blocks.bitsLocked, LocalSize(blocks.bits)}, info, success);
     return success;
@@ -278,19 +278,19 @@ uint32_t DIBColorCount(std::span<const uint8_t> bitmapInfo) {
 }
 
 std::vector<uint8_t> DIBToBMPImage(std::span<const uint8_t> bitmapInfo, std::span<const uint8_t> bits) {
-    if (bitmapInfo.size() < size_t(InfoHeaderSize)) throw EInvalidGraphic(MsgSPIInvalidPicture);
+    if (bitmapInfo.size() < size_t(InfoHeaderSize)) throw EInvalidGraphic(MsgInvalidBitmap);
     const int64_t width = ReadLE<int32_t>(bitmapInfo, 4);
     const int64_t height = ReadLE<int32_t>(bitmapInfo, 8);
     const int64_t bitCount = ReadLE<uint16_t>(bitmapInfo, 14);
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0 || width > MaxPictureSide || rows > MaxPictureSide)
-        throw EInvalidGraphic(MsgSPIInvalidPicture);
+        throw EInvalidGraphic(MsgInvalidBitmap);
     const int64_t rowSize = (width * bitCount + 31) / 32 * 4;
     const int64_t imageSize = rowSize * rows;
     const int64_t headerSize = InfoHeaderSize + 4 * int64_t(DIBColorCount(bitmapInfo));
     if (imageSize == 0 || imageSize > MaxPictureBytes || headerSize > int64_t(bitmapInfo.size()) ||
         imageSize > int64_t(bits.size()))
-        throw EInvalidGraphic(MsgSPIInvalidPicture);
+        throw EInvalidGraphic(MsgInvalidBitmap);
 
     std::vector<uint8_t> image(size_t(FileHeaderSize + headerSize + imageSize));
     WriteLE<uint16_t>(image, 0, 0x4D42);
@@ -300,3 +300,70 @@ std::vector<uint8_t> DIBToBMPImage(std::span<const uint8_t> bitmapInfo, std::spa
     std::memcpy(image.data() + FileHeaderSize + headerSize, bits.data(), size_t(imageSize));
     return image;
 }
+
+TSPIBitmap::TSPIBitmap() {
+    inSPIAble_.NativeLoadFromFile = [this](const QString& fileName) { Graphic::LoadFromFile(fileName); };
+    inSPIAble_.NativeLoadFromStream = [this](Stream& stream) { Bitmap::LoadFromStream(stream); };
+    inSPIAble_.OnDIB = [this](std::span<const uint8_t> bitmapInfo, std::span<const uint8_t> bits,
+                              const TPictureInfoRec& info, bool& success) {
+        DIBToBitmap(bitmapInfo, bits, info, success);
+    };
+    inSPIAble_.OnProgress = [this](TProgressStage stage, uint8_t percentDone, bool redrawNow, const QString& message) {
+        Progress(stage, percentDone, redrawNow, message);
+    };
+}
+
+const GraphicClass& TSPIBitmap::StaticClass() {
+    static const GraphicClass cls{"TSPIBitmap", [] { return std::unique_ptr<Graphic>(new TSPIBitmap); },
+                                  &Bitmap::StaticClass()};
+    return cls;
+}
+
+void TSPIBitmap::Assign(const Graphic& source) {
+    if (const auto* other = dynamic_cast<const TSPIBitmap*>(&source)) {
+        RetryAt128 = other->RetryAt128;
+        InSPI = other->InSPI;
+    }
+    Bitmap::Assign(source);
+}
+
+void TSPIBitmap::CopySettings() {
+    inSPIAble_.RetryAt128 = RetryAt128;
+    inSPIAble_.InSPI = InSPI;
+}
+
+void TSPIBitmap::LoadFromFile(const QString& fileName) {
+    CopySettings();
+    inSPIAble_.LoadFromFile(fileName);
+}
+
+void TSPIBitmap::LoadFromStream(Stream& stream) {
+    CopySettings();
+    inSPIAble_.LoadPicture(stream);
+}
+
+void TSPIBitmap::LoadFromStreamWithName(Stream& stream, const QString& fileName) {
+    CopySettings();
+    inSPIAble_.LoadFromStreamWithName(stream, fileName);
+}
+
+TSPIBitmap::TSPILoadFromStreamWithNameEvent TSPIBitmap::OnLoadFromStreamWithName() const {
+    auto* self = const_cast<TSPIBitmap*>(this);
+    return [self](Stream& stream, const QString& fileName) { self->LoadFromStreamWithName(stream, fileName); };
+}
+
+void TSPIBitmap::DIBToBitmap(std::span<const uint8_t> bitmapInfo, std::span<const uint8_t> bits,
+                             const TPictureInfoRec&, bool& success) {
+    // The BMP reader keeps the colour table of a 1-, 4- or 8-bit picture as the bitmap's palette.
+    MemoryStream image(DIBToBMPImage(bitmapInfo, bits));
+    Bitmap::LoadFromStream(image);
+    success = true;
+}
+
+void TSPIBitmap::Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const QString& message) {
+    if (OnProgress) OnProgress(this, stage, percentDone, redrawNow, Rect{0, 0, Width(), Height()}, message);
+}
+
+void InitializeSPIBitmaps() { TSPIs::SetDefaultGraphicClass(&TSPIBitmap::StaticClass()); }
+
+void FinalizeSPIBitmaps() { PictureFormats::Instance().UnregisterClass(TSPIBitmap::StaticClass()); }

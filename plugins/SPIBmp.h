@@ -1,6 +1,8 @@
 #pragma once
-// Picture loading through the import plug-ins: the loader object TInSPIAble tries the native BMP
-// reader and the plug-ins in a fixed order and turns a plug-in's DIB into a BMP image.
+// Picture loading through the import plug-ins: TSPIBitmap, the bitmap class the plug-in host
+// registers for their extensions, and its loader object TInSPIAble, which tries the native BMP
+// reader and the plug-ins in a fixed order and turns a plug-in's DIB into a bitmap.
+#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Streams.h"
 #include "plugins/SPIs.h"
@@ -12,16 +14,10 @@
 #include <span>
 #include <vector>
 
-// Picture sizes come from outside: nothing larger is accepted from a plug-in.
-constexpr int64_t MaxPictureSide = 30000;
-constexpr int64_t MaxPictureBytes = int64_t(1) << 30;
-
 // A head shorter than this is copied into a zero-filled buffer of this size for IsSupported.
 constexpr int64_t SPIHeadSize = 2048;
 // A failed attempt is repeated on the data from this offset.
 constexpr int64_t SPIRetryOffset = 128;
-
-inline const QString MsgSPIUnsupportedPicture = QStringLiteral("この形式の画像には対応していません");
 
 // The graphic progress stages.
 enum class TProgressStage : uint8_t { psStarting = 0, psRunning = 1, psEnding = 2 };
@@ -97,3 +93,44 @@ std::vector<uint8_t> DIBToBMPImage(std::span<const uint8_t> bitmapInfo, std::spa
 
 // The colour count of a DIB: biClrUsed, or the full table of a 1-, 4- or 8-bit picture when 0.
 uint32_t DIBColorCount(std::span<const uint8_t> bitmapInfo);
+
+class TSPIBitmap : public Bitmap {
+public:
+    using TProgressEvent = std::function<void(TSPIBitmap* sender, TProgressStage stage, uint8_t percentDone,
+                                              bool redrawNow, const Rect& rect, const QString& message)>;
+    using TSPILoadFromStreamWithNameEvent = std::function<void(Stream& stream, const QString& fileName)>;
+
+    TSPIBitmap();
+    TSPIBitmap(const TSPIBitmap&) = delete;
+    TSPIBitmap& operator=(const TSPIBitmap&) = delete;
+
+    static const GraphicClass& StaticClass();
+    const GraphicClass& ClassType() const override { return StaticClass(); }
+
+    // Takes over the picture, and from another TSPIBitmap also its plug-in choice and retry.
+    void Assign(const Graphic& source);
+    void LoadFromFile(const QString& fileName) override;
+    void LoadFromStream(Stream& stream) override;
+    virtual void LoadFromStreamWithName(Stream& stream, const QString& fileName);
+    // This bitmap's LoadFromStreamWithName, for any holder of a graphic.
+    TSPILoadFromStreamWithNameEvent OnLoadFromStreamWithName() const;
+
+    // The loader's OnDIB: loads the plug-in's DIB as a BMP file image.
+    void DIBToBitmap(std::span<const uint8_t> bitmapInfo, std::span<const uint8_t> bits, const TPictureInfoRec& info,
+                     bool& success);
+
+    TInSPI* InSPI = nullptr;  // the only plug-in to try; nullptr for every loaded import plug-in
+    bool RetryAt128 = true;
+    TProgressEvent OnProgress;
+
+private:
+    void CopySettings();
+    void Progress(TProgressStage stage, uint8_t percentDone, bool redrawNow, const QString& message);
+
+    TInSPIAble inSPIAble_;
+};
+
+// At start: makes TSPIBitmap the class the plug-in host registers. At the end: withdraws it, with
+// every format entered under it, from the picture-format table.
+void InitializeSPIBitmaps();
+void FinalizeSPIBitmaps();

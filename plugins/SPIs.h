@@ -3,6 +3,7 @@
 // the one plug-in host TSPIs that finds the libraries and registers the formats of import plug-ins.
 #include "platform/DynLib.h"
 #include "platform/Errors.h"
+#include "platform/Graphic.h"
 #include "plugins/spi_abi.h"
 
 #include <QObject>
@@ -130,13 +131,8 @@ protected:
 // The plug-in object of the kind the library's API version names; nullptr when it does not load.
 std::unique_ptr<TSPI> CreateSPIForFile(const QString& fileName);
 
-// A picture graphic class of the picture-format table; nullptr refuses an extension.
-struct TGraphicClassInfo;
-using TGraphicClass = const TGraphicClassInfo*;
-// The picture-format table's registration of an extension.
-using TPictureFormatRegistrar = std::function<void(const QString& extension, const QString& description,
-                                                   TGraphicClass graphicClass)>;
-void SetPictureFormatRegistrar(TPictureFormatRegistrar registrar);
+// A picture class of the picture-format table; nullptr refuses an extension.
+using TGraphicClass = const GraphicClass*;
 
 // The extension of a file name with its dot: the text from the last "." after the last "/", else empty.
 QString ExtensionWithDot(const QString& fileName);

@@ -1,6 +1,7 @@
 // The plug-in host TSPIs: search, list and format registration.
 #include "plugins/SPIs.h"
 
+#include "platform/PictureFormats.h"
 #include "platform/Registry.h"
 
 #include <QCoreApplication>
@@ -8,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-TPictureFormatRegistrar& registrar() {
-    static TPictureFormatRegistrar r;
-    return r;
-}
 
 QString AppendSlash(const QString& folder) {
     return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
@@ -36,8 +32,6 @@ QString ExtensionWithDot(const QString& fileName) {
     const qsizetype dot = fileName.lastIndexOf('.');
     return dot > fileName.lastIndexOf('/') ? fileName.mid(dot) : QString();
 }
-
-void SetPictureFormatRegistrar(TPictureFormatRegistrar r) { registrar() = std::move(r); }
 
 QString SusiePluginFolder() {
     // A missing key or value, a value that is not text or a registry that does not read: no folder.
@@ -145,7 +139,7 @@ void TSPIs::RegisterFormats(TInSPI& spi) {
             const QString extension = PieceExtension(piece);
             TGraphicClass graphicClass = defaultGraphicClass_;
             if (OnPictureRegister) OnPictureRegister(this, &spi, extension, description, graphicClass);
-            if (graphicClass && registrar()) registrar()(extension, description, graphicClass);
+            if (graphicClass) PictureFormats::Instance().Register(extension, description, *graphicClass);
         }
     }
 }

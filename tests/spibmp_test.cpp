@@ -1,4 +1,6 @@
 // Picture loading through the import plug-ins, over the test plug-ins of tests/spi.
+#include "platform/Picture.h"
+#include "platform/PictureFormats.h"
 #include "plugins/LocalMemory.h"
 #include "plugins/SPIBmp.h"
 #include "spi/testspi.h"
@@ -39,38 +41,36 @@ struct ProgressReport {
     bool operator==(const ProgressReport&) const = default;
 };
 
-// A loader wired to a BMP reader over QImage, as a bitmap wires its own.
+// A plug-in bitmap that records its progress reports.
 struct Loader {
     Loader() {
-        spi.NativeLoadFromStream = [this](Stream& stream) {
-            const int64_t size = stream.Size() - stream.Position();
-            QByteArray bytes(qsizetype(size), 0);
-            stream.ReadBuffer(bytes.data(), size);
-            picture = QImage::fromData(bytes, "BMP");
-            if (picture.isNull()) throw EInvalidGraphic("not a BMP image");
-        };
-        spi.NativeLoadFromFile = [this](const QString& fileName) {
-            FileStream file(fileName, FileMode::OpenRead);
-            spi.LoadPicture(file);
-        };
-        spi.OnDIB = [this](std::span<const uint8_t> info, std::span<const uint8_t> bits, const TPictureInfoRec& rec,
-                           bool& success) {
-            lastInfo = rec;
-            MemoryStream image(DIBToBMPImage(info, bits));
-            spi.NativeLoadFromStream(image);
-            success = true;
-        };
-        spi.OnProgress = [this](TProgressStage stage, uint8_t percent, bool redraw, const QString& message) {
+        spi.OnProgress = [this](TSPIBitmap* sender, TProgressStage stage, uint8_t percent, bool redraw,
+                                const Rect& rect, const QString& message) {
+            EXPECT_EQ(sender, &spi);
             EXPECT_TRUE(message.isEmpty());
+            EXPECT_EQ(rect, (Rect{0, 0, spi.Width(), spi.Height()}));
             reports.push_back({stage, percent, redraw});
             if (onReport) onReport(stage);
         };
     }
-    TInSPIAble spi;
-    QImage picture;
-    TPictureInfoRec lastInfo;
+    TSPIBitmap spi;
     std::vector<ProgressReport> reports;
     std::function<void(TProgressStage)> onReport;
+};
+
+// A bare loader object whose DIB handler keeps what GetPictureInfo told.
+struct InfoLoader {
+    InfoLoader() {
+        spi.NativeLoadFromStream = [](Stream&) { throw EInvalidGraphic("no native reader"); };
+        spi.OnDIB = [this](std::span<const uint8_t> info, std::span<const uint8_t> bits, const TPictureInfoRec& rec,
+                           bool& success) {
+            DIBToBMPImage(info, bits);
+            lastInfo = rec;
+            success = true;
+        };
+    }
+    TInSPIAble spi;
+    TPictureInfoRec lastInfo;
 };
 
 QString UnsupportedMessage(const std::function<void()>& load) {
@@ -107,20 +107,15 @@ protected:
 TEST_F(SPIBmp, TestPictureDecodesThroughThePluginWithProgress) {
     Loader loader;
     loader.spi.LoadFromFile(pictures.Write("pic.tst", TstPicture(3, 2)));
-    ASSERT_EQ(loader.picture.size(), QSize(3, 2));
+    ASSERT_EQ(loader.spi.Image().size(), QSize(3, 2));
     for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(loader.picture.pixel(x, y), TstPixel(x, y));
-    EXPECT_TRUE(loader.lastInfo.Valid);
-    EXPECT_EQ(loader.lastInfo.Width, 3);
-    EXPECT_EQ(loader.lastInfo.ColorDepth, 24);
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(loader.spi.Image().pixel(x, y), TstPixel(x, y));
     using S = TProgressStage;
     EXPECT_EQ(loader.reports, (std::vector<ProgressReport>{{S::psStarting, 0, false},
                                                            {S::psRunning, 1, false},
                                                            {S::psRunning, 50, false},
                                                            {S::psRunning, 99, false},
                                                            {S::psEnding, 100, true}}));
-    EXPECT_TRUE(loader.spi.Ext.isEmpty());
-    EXPECT_TRUE(loader.spi.FileName.isEmpty());
 }
 
 TEST_F(SPIBmp, ShortDataIsPaddedForIsSupportedOnly) {
@@ -139,7 +134,7 @@ TEST_F(SPIBmp, RetryFromByte128) {
     Loader loader;
     MemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
     loader.spi.LoadFromStreamWithName(stream, QStringLiteral("x.tst"));
-    EXPECT_EQ(loader.picture.pixel(19, 19), TstPixel(19, 19));
+    EXPECT_EQ(loader.spi.Image().pixel(19, 19), TstPixel(19, 19));
     EXPECT_EQ(probe->pictureLength.load(), data.size() - 128);
 
     Loader once;
@@ -153,7 +148,7 @@ TEST_F(SPIBmp, NativeReaderOrder) {
     Loader loader;
     const int32_t before = probe->calls;
     loader.spi.LoadFromFile(pictures.Write("bitmap.tst", bmp));  // plug-ins refuse it, the BMP reader takes it
-    EXPECT_EQ(loader.picture.size(), QSize(3, 2));
+    EXPECT_EQ(loader.spi.Image().size(), QSize(3, 2));
     EXPECT_EQ(loader.reports.size(), 4u);  // starting and ending for each of the two plug-ins
 
     for (const QString& name : {QStringLiteral("PHOTO.BMP"), QStringLiteral("photo.bmp")}) {
@@ -163,13 +158,13 @@ TEST_F(SPIBmp, NativeReaderOrder) {
     }
     Loader unnamed;
     MemoryStream stream(std::vector<uint8_t>(bmp.begin(), bmp.end()));
-    unnamed.spi.LoadPicture(stream);
+    unnamed.spi.LoadFromStream(stream);
     EXPECT_TRUE(unnamed.reports.empty());
 
     // A test picture named BMP goes to the BMP reader first, then to the plug-ins.
     Loader tst;
     tst.spi.LoadFromFile(pictures.Write("pic.bmp", TstPicture(2, 2)));
-    EXPECT_EQ(tst.picture.size(), QSize(2, 2));
+    EXPECT_EQ(tst.spi.Image().size(), QSize(2, 2));
     EXPECT_EQ(probe->calls, before + 1);
 }
 
@@ -190,7 +185,7 @@ TEST_F(SPIBmp, OnlyTheChosenPluginIsTried) {
     EXPECT_EQ(probe->calls, before);
     loader.spi.InSPI = in;
     loader.spi.LoadFromFile(path);
-    EXPECT_EQ(loader.picture.size(), QSize(2, 2));
+    EXPECT_EQ(loader.spi.Image().size(), QSize(2, 2));
 }
 
 TEST_F(SPIBmp, StreamIsReadFromItsFirstByte) {
@@ -199,7 +194,7 @@ TEST_F(SPIBmp, StreamIsReadFromItsFirstByte) {
     file.Seek(0, SeekOrigin::End);
     Loader loader;
     loader.spi.LoadFromStreamWithName(file, path);
-    EXPECT_EQ(loader.picture.size(), QSize(4, 4));
+    EXPECT_EQ(loader.spi.Image().size(), QSize(4, 4));
 }
 
 TEST_F(SPIBmp, AbortInProgressFailsTheAttemptOtherFailuresReachTheCaller) {
@@ -218,7 +213,6 @@ TEST_F(SPIBmp, AbortInProgressFailsTheAttemptOtherFailuresReachTheCaller) {
     };
     EXPECT_THROW(failing.spi.LoadFromFile(path), EWriteError);
     EXPECT_EQ(failing.reports.back().stage, TProgressStage::psEnding);
-    EXPECT_TRUE(failing.spi.FileName.isEmpty());
 }
 
 TEST_F(SPIBmp, HostileOutputIsRefusedWithoutLeaks) {
@@ -249,9 +243,7 @@ TEST_F(SPIBmp, HostileOutputIsRefusedWithoutLeaks) {
         try {
             loader.spi.LoadFromStreamWithName(stream, QStringLiteral("x.bad"));
             EXPECT_EQ(expect, Expect::Loads);
-            EXPECT_EQ(loader.picture.size(), QSize(2, 2));
-            EXPECT_EQ(loader.lastInfo.Info, fault == 7 ? QStringLiteral("ABCDEFGH") : QString());
-            EXPECT_EQ(loader.lastInfo.Valid, fault != 11);
+            EXPECT_EQ(loader.spi.Image().size(), QSize(2, 2));
         } catch (const EInvalidGraphic& e) {
             EXPECT_NE(expect, Expect::Loads);
             EXPECT_EQ(e.Message() == QStringLiteral("この形式の画像には対応していません"), expect == Expect::Unsupported);
@@ -271,13 +263,98 @@ TEST_F(SPIBmp, CallsIntoOnePluginAreSerialised) {
                 Loader loader;
                 MemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
                 loader.spi.LoadFromStreamWithName(stream, QStringLiteral("p.tst"));
-                if (loader.picture.size() == QSize(4, 4)) ++loaded;
+                if (loader.spi.Image().size() == QSize(4, 4)) ++loaded;
             }
         });
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(loaded.load(), 20);
     EXPECT_EQ(probe->calls, before + 20);
     EXPECT_EQ(probe->overlaps.load(), 0);
+}
+
+TEST_F(SPIBmp, PictureInfoReachesTheDIBHandler) {
+    const std::pair<QByteArray, TPictureInfoRec> cases[] = {
+        {TstPicture(3, 2), {0, 0, 3, 2, 0, 0, 24, QString(), true}},
+        {QByteArray("BADP\x07"), {0, 0, 0, 0, 0, 0, 0, QStringLiteral("ABCDEFGH"), true}},  // text without NUL
+        {QByteArray("BADP\x0b"), {}},  // GetPictureInfo fails, leaving a text block
+    };
+    for (const auto& [data, expected] : cases) {
+        InfoLoader loader;
+        MemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
+        loader.spi.LoadFromStreamWithName(stream, QStringLiteral("x.any"));
+        EXPECT_EQ(loader.lastInfo.Width, expected.Width);
+        EXPECT_EQ(loader.lastInfo.Height, expected.Height);
+        EXPECT_EQ(loader.lastInfo.ColorDepth, expected.ColorDepth);
+        EXPECT_EQ(loader.lastInfo.Info, expected.Info);
+        EXPECT_EQ(loader.lastInfo.Valid, expected.Valid);
+        EXPECT_TRUE(loader.spi.Ext.isEmpty());
+        EXPECT_TRUE(loader.spi.FileName.isEmpty());
+    }
+}
+
+TEST_F(SPIBmp, PictureContainerReachesThePluginsThroughTheTable) {
+    InitializeSPIBitmaps();
+    TestFolder other;
+    InstallSpi(other, "tstin", "again.spi");
+    host.Search(other.Path() + "*.spi");  // registers "tst" with the plug-in bitmap class
+    Picture picture;
+    picture.LoadFromFile(pictures.Write("pic.TST", TstPicture(3, 2)));
+    ASSERT_TRUE(picture.Bitmap());
+    EXPECT_EQ(picture.Graphic()->ClassType().Name, std::string("TSPIBitmap"));
+    EXPECT_EQ(picture.Bitmap()->Image().pixel(2, 1), TstPixel(2, 1));
+    picture.LoadFromFile(pictures.Write("bitmap.tst", BmpPicture()));
+    EXPECT_EQ(picture.Width(), 3);
+    EXPECT_EQ(UnsupportedMessage([&] { picture.LoadFromFile(pictures.Write("noise.tst", QByteArray(10, 'n'))); }),
+              QStringLiteral("この形式の画像には対応していません"));
+    FinalizeSPIBitmaps();
+    TSPIs::SetDefaultGraphicClass(nullptr);
+    EXPECT_EQ(PictureFormats::Instance().Find("tst"), std::nullopt);
+}
+
+TEST_F(SPIBmp, AssignCopiesThePluginChoice) {
+    TSPIBitmap source, target;
+    source.RetryAt128 = false;
+    source.InSPI = in;
+    source.LoadFromFile(pictures.Write("pic.tst", TstPicture(2, 3)));
+    target.Assign(source);
+    EXPECT_FALSE(target.RetryAt128);
+    EXPECT_EQ(target.InSPI, in);
+    EXPECT_EQ(target.Image().size(), QSize(2, 3));
+    const QByteArray data = TstPicture(4, 1);
+    MemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
+    target.OnLoadFromStreamWithName()(stream, QStringLiteral("x.tst"));
+    EXPECT_EQ(target.Width(), 4);
+}
+
+TEST(SPIBmpDIB, PaletteAndDepths) {
+    // A 4-bit picture without a colour count gets 16 colours; a 24-bit one has none.
+    std::vector<uint8_t> info4(40 + 64, 0);
+    const int32_t width = 5, height = -2;
+    const uint16_t planes = 1, bits4 = 4, bits24 = 24;
+    std::memcpy(&info4[4], &width, 4);
+    std::memcpy(&info4[8], &height, 4);
+    std::memcpy(&info4[12], &planes, 2);
+    std::memcpy(&info4[14], &bits4, 2);
+    info4[0] = 40;
+    for (int i = 0; i < 16; ++i) info4[40 + 4 * i + 2] = uint8_t(i * 16);  // red of entry i
+    const std::vector<uint8_t> rows4 = {0x01, 0x23, 0x40, 0, 0xFF, 0xFF, 0xF0, 0};
+    TSPIBitmap bitmap;
+    bool success = false;
+    bitmap.DIBToBitmap(info4, rows4, {}, success);
+    EXPECT_TRUE(success);
+    EXPECT_TRUE(bitmap.IsPaletteBased());
+    EXPECT_EQ(bitmap.Image().size(), QSize(5, 2));
+    EXPECT_EQ(qRed(bitmap.Image().pixel(3, 0)), 3 * 16);  // top-down: the first row is the top
+    EXPECT_EQ(qRed(bitmap.Image().pixel(0, 1)), 15 * 16);
+
+    std::vector<uint8_t> info24(info4.begin(), info4.begin() + 40);
+    std::memcpy(&info24[14], &bits24, 2);
+    std::vector<uint8_t> rows24(16 * 2, 0x40);
+    bitmap.DIBToBitmap(info24, rows24, {}, success);
+    EXPECT_FALSE(bitmap.IsPaletteBased());
+    EXPECT_EQ(bitmap.Image().pixel(4, 1), qRgb(0x40, 0x40, 0x40));
+    rows24.resize(31);
+    EXPECT_THROW(bitmap.DIBToBitmap(info24, rows24, {}, success), EInvalidGraphic);
 }
 
 TEST(SPIBmpProgress, CallbackWithoutLoaderLetsThePluginGoOn) {

@@ -1,4 +1,6 @@
 // Plug-in objects and the plug-in host, over the test plug-ins of tests/spi.
+#include "platform/PictureFormats.h"
+#include "plugins/SPIBmp.h"
 #include "plugins/SPIs.h"
 #include "support/SpiFixtures.h"
 
@@ -108,27 +110,22 @@ namespace {
 
 using TestHost = TestSPIHost;
 
-struct Registration {
-    QString extension;
-    QString description;
-    bool operator==(const Registration&) const = default;
-};
-
 class SPIHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetPictureFormatRegistrar([this](const QString& ext, const QString& description, TGraphicClass cls) {
-            EXPECT_EQ(cls, graphicClass());
-            registered.push_back({ext, description});
-        });
-        TSPIs::SetDefaultGraphicClass(graphicClass());
+        InitializeSPIBitmaps();
     }
     void TearDown() override {
         SetSusiePath(std::nullopt);
-        SetPictureFormatRegistrar(nullptr);
+        FinalizeSPIBitmaps();
         TSPIs::SetDefaultGraphicClass(nullptr);
     }
-    static TGraphicClass graphicClass() { return reinterpret_cast<TGraphicClass>(0x10); }
+    // The description of the extension's plug-in format in the picture-format table, if it has one.
+    static std::optional<QString> Registered(const QString& extension) {
+        const std::optional<PictureFormat> format = PictureFormats::Instance().Find(extension);
+        if (!format || format->Class != &TSPIBitmap::StaticClass()) return std::nullopt;
+        return format->Description;
+    }
 
     static QStringList Names(const TSPIs& host) {
         QStringList names;
@@ -146,7 +143,6 @@ protected:
         registry.Close();
     }
     static void SetSusiePath(const QString& path) { SetSusiePath(RegValue::String(path)); }
-    std::vector<Registration> registered;
 };
 
 }  // namespace
@@ -172,11 +168,12 @@ TEST_F(SPIHost, SameFolderTwiceLoadsEachPluginOnce) {
     for (const QString& path : {app.Path(), app.Path().chopped(1), app.Path() + "./"}) {
         SCOPED_TRACE(path.toStdString());
         SetSusiePath(path);
-        registered.clear();
+        FinalizeSPIBitmaps();
         TestHost host(app.Path());
         host.Loaded();
         EXPECT_EQ(Names(host), (QStringList{"one.spi", "two.spi"}));
-        EXPECT_EQ(registered, (std::vector<Registration>{{"tst", "Test picture"}, {"jpg", "JPEG"}}));
+        EXPECT_EQ(Registered("tst"), "Test picture");
+        EXPECT_EQ(Registered("jpg"), "JPEG");
     }
 }
 
@@ -256,7 +253,8 @@ TEST_F(SPIHost, BadPluginEndsSearchAndKeepsTheEarlierOnes) {
     TestHost host(app.Path());
     EXPECT_THROW(host.Loaded(), ESPIInvalidAPI);
     EXPECT_EQ(Names(host), QStringList{"a.spi"});
-    EXPECT_EQ(registered, (std::vector<Registration>{{"tst", "Test picture"}}));
+    EXPECT_EQ(Registered("tst"), "Test picture");
+    EXPECT_EQ(Registered("jpg"), std::nullopt);
     EXPECT_FALSE(IsLoaded(Canonical(app) + "c.spi"));
 }
 
@@ -274,7 +272,13 @@ TEST_F(SPIHost, MainWindowHandlerKeepsGifOut) {
     };
     host.Loaded();
     EXPECT_EQ(offered, (std::vector<QString>{"png", "gif", "gif", "png"}));
-    EXPECT_EQ(registered, (std::vector<Registration>{{"png", "GIF and PNG"}, {"png", "PNG and GIF"}}));
+    EXPECT_EQ(Registered("png"), "PNG and GIF");
+    EXPECT_EQ(PictureFormats::Instance().Find("gif"), std::nullopt);
+
+    // At the end the plug-in formats leave the table; the built-in ones stay.
+    FinalizeSPIBitmaps();
+    EXPECT_EQ(PictureFormats::Instance().Find("png"), std::nullopt);
+    EXPECT_EQ(PictureFormats::Instance().Find("bmp")->Class, &Bitmap::StaticClass());
 }
 
 TEST_F(SPIHost, ExtensionIsTheTextAfterThePiecesFirstDot) {
@@ -282,8 +286,15 @@ TEST_F(SPIHost, ExtensionIsTheTextAfterThePiecesFirstDot) {
     Install(app, "tstodd", "odd.spi");
     Install(app, "tstxn", "xn.spi");  // not an import plug-in: registers nothing
     TestHost host(app.Path());
+    std::vector<QString> offered;
+    host.OnPictureRegister = [&](QObject*, TInSPI*, const QString& ext, const QString&, TGraphicClass& cls) {
+        EXPECT_EQ(cls, &TSPIBitmap::StaticClass());
+        offered.push_back(ext);
+    };
     host.Loaded();
-    EXPECT_EQ(registered, (std::vector<Registration>{{"x", "Odd"}, {"tar.gz", "Odd"}}));
+    EXPECT_EQ(offered, (std::vector<QString>{"x", "tar.gz"}));
+    EXPECT_EQ(Registered("x"), "Odd");
+    EXPECT_EQ(Registered("tar.gz"), "Odd");
 }
 
 TEST_F(SPIHost, CollectPluginsPutsFittingOnesFirstLastLoadedInFront) {
