@@ -3,8 +3,10 @@
 #include "platform/Bitmap.h"
 #include "platform/FileTime.h"
 #include "platform/PictureFormats.h"
+#include "plugins/SPIBmp.h"
 #include "support/MessageLoop.h"
 #include "support/PictureFixtures.h"
+#include "support/SpiFixtures.h"
 #include "support/TestFolder.h"
 #include "thumbs/CacheIndex.h"
 #include "thumbs/rdthrds.h"
@@ -354,6 +356,23 @@ TEST_F(BuilderTest, StoppingWhileBlockedInAnUnansweredSendFinishesAndSaves) {
     Run();  // an idle builder saves its index when stopped
     Stop();
     EXPECT_TRUE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
+}
+
+TEST_F(BuilderTest, BuildsThumbnailsOfPlugInFormats) {
+    TestFolder app;
+    InstallSpi(app, "tstin", "tstin.spi");
+    InitializeSPIBitmaps();
+    TestSPIHost host(app.Path());
+    host.Loaded();
+    pics.Write("pic.tst", TstPicture(40, 20));
+    Run();
+    std::lock_guard lock(builder->ListLock());
+    const CFinfo* info = builder->InfoAt(0);
+    ASSERT_NE(info, nullptr);
+    EXPECT_GE(info->Info.ThumbOffset, 0);
+    EXPECT_EQ(info->Info.ImageWidth, 40);
+    EXPECT_EQ(info->Info.ImageHeight, 20);
+    FinalizeSPIBitmaps();
 }
 
 TEST_F(BuilderTest, AFailedRunStillEndsItsInitialPhase) {

@@ -13,15 +13,6 @@
 
 namespace {
 
-// The test picture format of tstin: "TSTP", width, height, then blue, green, red top row first.
-QByteArray TstPicture(int width, int height) {
-    QByteArray bytes("TSTP");
-    bytes.append(reinterpret_cast<const char*>(&width), 4).append(reinterpret_cast<const char*>(&height), 4);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bytes.append(char(x * 10)).append(char(y * 10)).append(char(200));
-    return bytes;
-}
-
 QRgb TstPixel(int x, int y) { return qRgb(200, y * 10, x * 10); }
 
 QByteArray BmpPicture() {

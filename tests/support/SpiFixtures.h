@@ -19,6 +19,15 @@ inline QString InstallSpi(const TestFolder& folder, const QString& variant, cons
 }
 #endif
 
+// The test picture format of tstin: "TSTP", width, height, then blue, green, red top row first.
+inline QByteArray TstPicture(int width, int height) {
+    QByteArray bytes("TSTP");
+    bytes.append(reinterpret_cast<const char*>(&width), 4).append(reinterpret_cast<const char*>(&height), 4);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bytes.append(char(x * 10)).append(char(y * 10)).append(char(200));
+    return bytes;
+}
+
 // A host whose program folder is a test folder.
 class TestSPIHost : public TSPIs {
 public:
