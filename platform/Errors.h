@@ -28,6 +28,7 @@ QUIMBO_EXCEPTION(EStreamError, Exception);
 QUIMBO_EXCEPTION(EFOpenError, EStreamError);
 QUIMBO_EXCEPTION(EFCreateError, EStreamError);
 QUIMBO_EXCEPTION(EInvalidGraphic, Exception);
+QUIMBO_EXCEPTION(EZeroDivide, Exception);
 
 // A stream could not supply the bytes asked for.
 class EReadError : public EStreamError {
@@ -56,3 +57,4 @@ private:
 
 inline const QString MsgStreamReadError = QStringLiteral("ｽﾄﾘｰﾑからの読み込みに失敗しました");
 inline const QString MsgStreamWriteError = QStringLiteral("ｽﾄﾘｰﾑへの書き込みに失敗しました");
+inline const QString MsgZeroDivide = QStringLiteral("0 による除算が行われました");

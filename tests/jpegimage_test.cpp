@@ -1,0 +1,167 @@
+#include "platform/Errors.h"
+#include "platform/JPEGImage.h"
+#include "platform/Picture.h"
+#include "platform/Streams.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdio>
+#include <jpeglib.h>
+#include <vector>
+
+namespace {
+
+constexpr int W = 48;
+constexpr int H = 32;
+const QRgb Left = qRgb(200, 30, 40);
+const QRgb Right = qRgb(20, 40, 220);
+
+QRgb Expected(int x) { return x < W / 2 ? Left : Right; }
+
+enum class Kind { Baseline, Progressive, Grayscale, Cmyk, Ycck };
+
+// Encodes the two-colour fixture with libjpeg. CMYK is written the way Adobe programs store it,
+// inverted, with the Adobe marker that libjpeg adds for CMYK and YCCK.
+QByteArray Encode(Kind kind) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = W;
+    c.image_height = H;
+    const bool gray = kind == Kind::Grayscale, cmyk = kind == Kind::Cmyk || kind == Kind::Ycck;
+    c.input_components = gray ? 1 : cmyk ? 4 : 3;
+    c.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&c);
+    if (kind == Kind::Ycck) jpeg_set_colorspace(&c, JCS_YCCK);
+    jpeg_set_quality(&c, 95, TRUE);
+    if (kind == Kind::Progressive) jpeg_simple_progression(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<uint8_t> row(size_t(W) * c.input_components);
+    while (c.next_scanline < c.image_height) {
+        for (int x = 0; x < W; ++x) {
+            const QRgb p = Expected(x);
+            uint8_t* px = &row[size_t(x) * c.input_components];
+            if (gray) {
+                px[0] = uint8_t(qGray(p));
+            } else {
+                px[0] = uint8_t(qRed(p)), px[1] = uint8_t(qGreen(p)), px[2] = uint8_t(qBlue(p));
+                if (cmyk) px[3] = 255;  // inverted: no black ink
+            }
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+JPEGImage Decode(const QByteArray& bytes) {
+    MemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    JPEGImage j;
+    j.LoadFromStream(m);
+    return j;
+}
+
+bool Near(QRgb a, QRgb b) {
+    constexpr int tolerance = 12;  // lossy coding of flat areas
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance;
+}
+
+struct JpegCase {
+    const char* name;
+    Kind kind;
+};
+
+void PrintTo(const JpegCase& c, std::ostream* os) { *os << c.name; }
+
+class JpegKinds : public ::testing::TestWithParam<JpegCase> {};
+
+TEST_P(JpegKinds, DecodesTo24BitRgbAtFullSize) {
+    const JpegCase& c = GetParam();
+    const JPEGImage j = Decode(Encode(c.kind));
+    ASSERT_EQ(j.Width(), W);
+    ASSERT_EQ(j.Height(), H);
+    EXPECT_TRUE(j.Warning().isEmpty());
+    const Bitmap b = j.ToBitmap();
+    EXPECT_EQ(b.BitsPerPixel(), 24);
+    EXPECT_EQ(b.Image().format(), QImage::Format_RGB888);
+    for (int x : {4, W - 5}) {
+        const QRgb want = c.kind == Kind::Grayscale ? qRgb(qGray(Expected(x)), qGray(Expected(x)), qGray(Expected(x)))
+                                                    : Expected(x);
+        EXPECT_TRUE(Near(b.Image().pixel(x, H / 2), want)) << c.name << " x " << x << " got " << std::hex
+                                                           << b.Image().pixel(x, H / 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, JpegKinds,
+                         ::testing::Values(JpegCase{"baseline", Kind::Baseline}, JpegCase{"progressive", Kind::Progressive},
+                                           JpegCase{"grayscale", Kind::Grayscale}, JpegCase{"cmyk", Kind::Cmyk},
+                                           JpegCase{"ycck", Kind::Ycck}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(JPEGImageTest, CutOffFileKeepsTheDecodedRowsWithAWarning) {
+    const QByteArray whole = Encode(Kind::Baseline);
+    const qsizetype scan = whole.indexOf(QByteArray("\xFF\xDA", 2));
+    ASSERT_GT(scan, 0);
+    const JPEGImage j = Decode(whole.left(scan + (whole.size() - scan) / 2));
+    EXPECT_EQ(j.Width(), W);
+    EXPECT_FALSE(j.Warning().isEmpty());
+    EXPECT_TRUE(Near(j.ToBitmap().Image().pixel(4, 1), Left));
+}
+
+TEST(JPEGImageTest, DamagedDataRaisesInvalidGraphic) {
+    const QByteArray whole = Encode(Kind::Baseline);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("just some text that is named like a picture\n")},
+        {"cut in the header", whole.left(100)},
+        {"only the start marker", QByteArray("\xFF\xD8", 2)},
+    };
+    for (const auto& c : cases) {
+        try {
+            Decode(c.bytes);
+            ADD_FAILURE() << c.name << " decoded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("JPEG"))) << c.name;
+        }
+    }
+}
+
+TEST(JPEGImageTest, HugeDimensionsAreRefusedBeforeDecoding) {
+    QByteArray bytes = Encode(Kind::Baseline);
+    const qsizetype sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    bytes[sof + 5] = char(0xEA), bytes[sof + 6] = char(0x60);  // height 60000
+    EXPECT_THROW(Decode(bytes), EInvalidGraphic);
+}
+
+TEST(JPEGImageTest, LoadsThroughThePictureByExtensionInAnyCase) {
+    TestFolder dir;
+    dir.Write("photo.JPG", Encode(Kind::Progressive));
+    dir.Write("empty.jpg", QByteArray());
+    dir.Write("notes.jpeg", QByteArray("plain text"));
+    Picture p;
+    p.LoadFromFile(dir.FilePath("photo.JPG"));
+    EXPECT_EQ(p.Width(), W);
+    EXPECT_EQ(p.Bitmap(), nullptr);  // a JPEG is not a bitmap graphic
+    EXPECT_NE(dynamic_cast<JPEGImage*>(p.Graphic()), nullptr);
+    EXPECT_THROW(p.LoadFromFile(dir.FilePath("empty.jpg")), EInvalidGraphic);
+    EXPECT_THROW(p.LoadFromFile(dir.FilePath("notes.jpeg")), EInvalidGraphic);
+    EXPECT_EQ(p.Width(), W);  // a failed load keeps the picture
+    EXPECT_THROW(p.LoadFromFile(dir.FilePath("missing.jpg")), EFOpenError);
+}
+
+}  // namespace
