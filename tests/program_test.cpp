@@ -75,9 +75,11 @@ protected:
 
     // Runs the program with a parameter (no splash); inLoop runs once the message loop started,
     // then the main window is closed as File > Exit does.
-    int Run(std::function<void()> inLoop = {}) {
-        SetProgramStepObserver([this, inLoop](ProgramStep step) {
+    // onStep sees every step as it begins.
+    int Run(std::function<void()> inLoop = {}, std::function<void(ProgramStep)> onStep = {}) {
+        SetProgramStepObserver([this, inLoop, onStep](ProgramStep step) {
             steps.push_back(step);
+            if (onStep) onStep(step);
             if (step != ProgramStep::MessageLoop) return;
             QTimer::singleShot(0, [inLoop] {
                 if (inLoop) inLoop();
@@ -305,6 +307,103 @@ TEST_F(Program, DataFolderIsMadeWithItsParents) {
     EnsureDataFolder(false);
     EXPECT_EQ(val_fir, dir.FilePath("DATA.QMB"));
     EXPECT_EQ(DataDir, val_fir);
+}
+
+}  // namespace
+
+namespace {
+
+using S = ProgramStep;
+
+TEST_F(Program, StartsAndEndsInItsFixedOrder) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"20000\"\n");
+    bool windowHiddenDuringWait = false, windowAliveAtSave = false, windowGoneAtRelease = false;
+    sleeps.onSleep = [&](int) { windowHiddenDuringWait = mainf_f1 && !mainf_f1->isVisible(); };
+    // The builder that the main window stops may still ask the companion library for work files.
+    const auto libraryAnswers = [] {
+        QString name;
+        try {
+            MakeUniqueFileInDir(WorkDir, name, 1);
+            return !name.isEmpty();
+        } catch (const Exception&) {
+            return false;
+        }
+    };
+    bool libraryOpenAtDestroy = false;
+    const int code = Run({}, [&](ProgramStep step) {
+        if (step == S::SaveSettings) windowAliveAtSave = mainf_f1 && mainf_f1->Closing == 1;
+        if (step == S::DestroyMainWindow) libraryOpenAtDestroy = mainf_f1 && !mainf_f1->isVisible() && libraryAnswers();
+        if (step == S::ReleaseCompanionLib) windowGoneAtRelease = mainf_f1 == nullptr;
+    });
+    EXPECT_EQ(code, 0);
+    const std::vector<ProgramStep> expected{
+        S::InitPaths,  S::LoadSettings,         S::CreateMainWindow, S::HintsOn,        S::ApplyWindowPlacement,
+        S::TitleWait,  S::MessageLoop,          S::StoreWindowPlacement, S::SaveSettings, S::HideMainWindow,
+        S::DestroyMainWindow, S::ReleaseCompanionLib,
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(sleeps.waits, std::vector<int>{10000});
+    EXPECT_TRUE(windowHiddenDuringWait);
+    EXPECT_TRUE(windowAliveAtSave);
+    EXPECT_TRUE(libraryOpenAtDestroy);
+    EXPECT_TRUE(windowGoneAtRelease);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(::Registry(registryPath).ReadValue(SettingsKeyPath + "option", "val_titlewait"), RegValue::String("10000"));
+}
+
+TEST_F(Program, NoWaitWithoutATitleWait) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"-3\"\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(sleeps.waits.empty());
+}
+
+TEST_F(Program, FailureInStartUpClosesDownThenReports) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_fir\"=\"no-such-data-folder\"\n");
+    bool windowGoneAtReport = false;
+    SetProgramStepObserver([&](ProgramStep step) {
+        steps.push_back(step);
+        if (step == S::ReportFailure) windowGoneAtReport = mainf_f1 == nullptr && messages.boxes.empty();
+    });
+    EXPECT_EQ(RunProgram(exe, false), 1);
+    const std::vector<ProgramStep> expected{S::InitPaths,         S::LoadSettings,        S::CreateMainWindow,
+                                            S::HintsOn,           S::ApplyWindowPlacement, S::DestroyMainWindow,
+                                            S::ReleaseCompanionLib, S::ReportFailure};
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(windowGoneAtReport);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].title, MsgApplicationErrorTitle);
+    EXPECT_TRUE(sleeps.waits.empty());
+}
+
+TEST_F(Program, CommandFailureInTheLoopOnlyShowsItsMessage) {
+    // The failing command runs from the loop before the window is closed.
+    EXPECT_EQ(Run({},
+                  [](ProgramStep step) {
+                      if (step == S::MessageLoop)
+                          QTimer::singleShot(0, [] { throw Exception(QStringLiteral("印刷できません")); });
+                  }),
+              0);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].title, "quimbo");
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("印刷できません"));
+}
+
+TEST_F(Program, ChangesMadeWhileRunningAreSavedBesideOtherPrograms) {
+    LayRegistry("[SOFTWARE\\Other]\n\"kept\"=dword:00000005\n[SOFTWARE\\ostrel\\QUIMBO\\main]\n\"trv_show\"=\"1\"\n");
+    EXPECT_EQ(Run([] {
+                  mainf_f1->move(40, 30);
+                  mainf_f1->resize(420, 310);
+                  mainf_f1->ShowFolderView(0);
+              }),
+              0);
+    ::Registry reg(registryPath);
+    const auto stored = [&](const char* key) { return reg.ReadValue(SettingsKeyPath + "main", key).value_or(RegValue()).text; };
+    EXPECT_EQ(stored("top"), "30");
+    EXPECT_EQ(stored("left"), "40");
+    EXPECT_EQ(stored("width"), "420");
+    EXPECT_EQ(stored("height"), "310");
+    EXPECT_EQ(stored("trv_show"), "0");
+    EXPECT_EQ(reg.ReadValue("SOFTWARE\\Other", "kept"), RegValue::DWord(5));
 }
 
 }  // namespace
