@@ -16,7 +16,10 @@ function(quimbo_unit name)
   set_property(GLOBAL APPEND PROPERTY QUIMBO_UNITS ${name})
 endfunction()
 
-# The executable (and each test binary) exports the host's local-memory calls to plug-ins.
+# The executable (and each test binary) exports the host's local-memory calls to plug-ins; they are
+# named as undefined so that the linker takes them from the static library even before any use.
 function(quimbo_export_host_symbols target)
-  target_link_options(${target} PRIVATE "-Wl,--dynamic-list=${PROJECT_SOURCE_DIR}/plugins/host_exports.list")
+  target_link_options(${target} PRIVATE "-Wl,--dynamic-list=${PROJECT_SOURCE_DIR}/plugins/host_exports.list"
+                      "-Wl,--undefined=LocalAlloc,--undefined=LocalLock,--undefined=LocalUnlock"
+                      "-Wl,--undefined=LocalSize,--undefined=LocalFree")
 endfunction()

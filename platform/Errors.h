@@ -29,6 +29,8 @@ QUIMBO_EXCEPTION(EFOpenError, EStreamError);
 QUIMBO_EXCEPTION(EFCreateError, EStreamError);
 QUIMBO_EXCEPTION(EInvalidGraphic, Exception);
 QUIMBO_EXCEPTION(EZeroDivide, Exception);
+// The silent abort: a listener raises it to ask for a stop; it is never shown.
+QUIMBO_EXCEPTION(EAbort, Exception);
 
 // A stream could not supply the bytes asked for.
 class EReadError : public EStreamError {

@@ -2,13 +2,12 @@
 #include "platform/JPEGImage.h"
 #include "platform/Picture.h"
 #include "platform/Streams.h"
+#include "support/PictureFixtures.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <cstdio>
-#include <jpeglib.h>
 #include <vector>
 
 namespace {
@@ -20,49 +19,16 @@ const QRgb Right = qRgb(20, 40, 220);
 
 QRgb Expected(int x) { return x < W / 2 ? Left : Right; }
 
-enum class Kind { Baseline, Progressive, Grayscale, Cmyk, Ycck };
+using Kind = JpegKind;
 
-// Encodes the two-colour fixture with libjpeg. CMYK is written the way Adobe programs store it,
-// inverted, with the Adobe marker that libjpeg adds for CMYK and YCCK.
-QByteArray Encode(Kind kind) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = W;
-    c.image_height = H;
-    const bool gray = kind == Kind::Grayscale, cmyk = kind == Kind::Cmyk || kind == Kind::Ycck;
-    c.input_components = gray ? 1 : cmyk ? 4 : 3;
-    c.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&c);
-    if (kind == Kind::Ycck) jpeg_set_colorspace(&c, JCS_YCCK);
-    jpeg_set_quality(&c, 95, TRUE);
-    if (kind == Kind::Progressive) jpeg_simple_progression(&c);
-    jpeg_start_compress(&c, TRUE);
-    std::vector<uint8_t> row(size_t(W) * c.input_components);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < W; ++x) {
-            const QRgb p = Expected(x);
-            uint8_t* px = &row[size_t(x) * c.input_components];
-            if (gray) {
-                px[0] = uint8_t(qGray(p));
-            } else {
-                px[0] = uint8_t(qRed(p)), px[1] = uint8_t(qGreen(p)), px[2] = uint8_t(qBlue(p));
-                if (cmyk) px[3] = 255;  // inverted: no black ink
-            }
-        }
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&c, &r, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
-    std::free(out);
-    return bytes;
+QImage TwoColours() {
+    QImage image(W, H, QImage::Format_RGB888);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) image.setPixel(x, y, Expected(x));
+    return image;
 }
+
+QByteArray Encode(Kind kind) { return EncodeJpeg(TwoColours(), kind); }
 
 JPEGImage Decode(const QByteArray& bytes) {
     MemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));

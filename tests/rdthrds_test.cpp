@@ -1,0 +1,464 @@
+// The builder end to end: real folders of pictures, a recording window, the cache files on disk.
+#include "baselib/ccdll1.h"
+#include "platform/Bitmap.h"
+#include "platform/FileTime.h"
+#include "platform/PictureFormats.h"
+#include "support/MessageLoop.h"
+#include "support/PictureFixtures.h"
+#include "support/TestFolder.h"
+#include "thumbs/CacheIndex.h"
+#include "thumbs/rdthrds.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <utime.h>
+
+namespace {
+
+std::atomic<int> countedLoads{0};
+std::atomic<int> slowLoadMs{0};
+
+// Pictures named ".cnt" are BMPs whose loads are counted; ".slw" ones take slowLoadMs to load.
+class CountedBitmap : public Bitmap {
+public:
+    static const GraphicClass& StaticClass() {
+        static const GraphicClass c{"CountedBitmap", [] { return std::unique_ptr<Graphic>(new CountedBitmap); },
+                                    &Bitmap::StaticClass()};
+        return c;
+    }
+    const GraphicClass& ClassType() const override { return StaticClass(); }
+    void LoadFromStream(Stream& stream) override {
+        ++countedLoads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(slowLoadMs.load()));
+        Bitmap::LoadFromStream(stream);
+    }
+};
+
+constexpr int ThumbBmpBytes = 49206;  // 54 + 128 rows of 384 bytes
+
+struct Event {
+    unsigned msg;
+    intptr_t value;
+    bool operator==(const Event&) const = default;
+};
+
+void PrintTo(const Event& e, std::ostream* os) { *os << std::hex << e.msg << ":" << std::dec << e.value; }
+
+class BuilderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        PictureFormats::Instance().RegisterBuiltIns();
+        PictureFormats::Instance().Register("cnt", "counted", CountedBitmap::StaticClass());
+        PictureFormats::Instance().Register("slw", "slow", CountedBitmap::StaticClass());
+        CompanionLibOpen(QStringLiteral(QUIMBO_BIN_DIR "/QUIMBO1D.DLL"));
+    }
+
+    void SetUp() override {
+        countedLoads = 0;
+        slowLoadMs = 0;
+        settings.ExeBaseName = "quimbo";
+        settings.DataDir = home.Path() + "DATA.QMB/";
+        settings.WorkDir = home.Path() + "wrk/";
+        settings.flag_usfir = 0;
+        window = RegisterWindow([this](unsigned msg, intptr_t w, intptr_t) { return Handle(msg, w); });
+    }
+
+    void TearDown() override {
+        Stop();
+        UnregisterWindow(window);
+    }
+
+    intptr_t Handle(unsigned msg, intptr_t w) {
+        if (msg == WM_THUMBREADY) {
+            events.push_back({msg, w});
+            if (onThumb) onThumb(w);
+        } else if (msg == WM_THREADSTATUS && builder && handleReports) {
+            const TThreadStatus code = builder->TakeReport(w);
+            if (code == TThreadStatus::tsNone) return 0;
+            events.push_back({msg, intptr_t(code)});
+            builder->ReportHandled(code);
+            if (code == TThreadStatus::tsReady) ready = true;
+        }
+        return 0;
+    }
+
+    void Start(bool refresh = false) {
+        ready = false;
+        events.clear();
+        builder = std::make_unique<DReadThread>(pics.Path(), window, settings);
+        builder->ShowProgress = 1;
+        builder->Refresh = refresh ? 1 : 0;
+        builder->OnDrawProgress = [this] { events.push_back({0, 1}); };
+        builder->OnUpdateShownCount = [this] { events.push_back({0, 2}); };
+        builder->Resume();
+    }
+
+    void Run(bool refresh = false) {
+        Start(refresh);
+        ProcessMessagesUntil([this] { return ready.load(); });
+    }
+
+    void Stop() {
+        if (!builder) return;
+        builder->Terminate();
+        builder->ReleaseReports();
+        builder->WaitFor();
+        builder.reset();
+    }
+
+    void Command(TThreadCommand c, const QStringList& names) {
+        builder->CommandPath = names.value(0);
+        builder->CommandFiles.Clear();
+        for (const QString& n : names) builder->CommandFiles.Add(n);
+        builder->Command = c;
+        ProcessMessagesUntil([this] { return builder->Command == TThreadCommand::tcDone; });
+    }
+
+    QString WriteCounted(const QString& name, int seed) {
+        return pics.Write(name, EncodeWithQt(RampImage(40 + seed, 30, seed), "BMP"));
+    }
+
+    CacheIndexData ReadIndex(const QString& indexFile) {
+        FileStream f(indexFile, FileMode::OpenRead);
+        return DecodeCacheIndex(f, QFileInfo(indexFile + 'D').size());
+    }
+
+    QStringList WorkFiles() const { return QDir(settings.WorkDir).entryList(QDir::Files); }
+
+    TestFolder home, pics;
+    BuilderSettings settings;
+    WindowHandle window = 0;
+    std::unique_ptr<DReadThread> builder;
+    std::vector<Event> events;
+    std::atomic<bool> ready{false};
+    bool handleReports = true;
+    std::function<void(intptr_t)> onThumb;
+};
+
+void Touch(const QString& path, int64_t secondsAgo) {
+    utimbuf t{};
+    t.actime = t.modtime = time(nullptr) - secondsAgo;
+    utime(QFile::encodeName(path).constData(), &t);
+}
+
+TEST_F(BuilderTest, BuildsTheCacheInTheImageFolderOrTheCentralStore) {
+    const QImage photo = RampImage(400, 300);
+    pics.Write("base.jpg", EncodeJpeg(photo, JpegKind::Baseline));
+    pics.Write("prog.jpg", EncodeJpeg(photo, JpegKind::Progressive));
+    pics.Write("gray.jpg", EncodeJpeg(photo, JpegKind::Grayscale));
+    pics.Write("cmyk.jpg", EncodeJpeg(photo, JpegKind::Cmyk));
+    pics.Write("cut.jpg", EncodeJpeg(photo, JpegKind::Baseline).left(600));
+    pics.Write("eight.bmp", EncodeWithQt(photo.convertToFormat(QImage::Format_Indexed8), "BMP"));
+    pics.Write("icon.ico", EncodeWithQt(RampImage(32, 32), "ICO"));
+    pics.Write("notes.txt", "not a picture\n");
+    pics.Write("empty.jpg", QByteArray());
+    pics.Write("mine.lf1", "skipped\n");
+    QDir(pics.Path()).mkdir("sub");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pics.FilePath("pipe.jpg")).constData(), 0600), 0);
+
+    for (uint8_t usfir : {0, 1}) {
+        SCOPED_TRACE(usfir);
+        settings.flag_usfir = usfir;
+        Run();
+        const QString index = builder->IndexFile();
+        Stop();
+        const QString expected = usfir ? settings.DataDir + "00000000/quimbo.000" : pics.Path() + "quimbo/quimbo.000";
+        EXPECT_EQ(index, expected);
+        const CacheIndexData data = ReadIndex(index);
+        EXPECT_EQ(data.Header.ThumbWidth, 128);
+        EXPECT_EQ(data.Header.FolderPath, pics.Path().chopped(1).toUtf8());
+        QStringList names;
+        for (const QString& n : data.Names) names << n;
+        names.sort();
+        EXPECT_EQ(names, (QStringList{"base.jpg", "cmyk.jpg", "cut.jpg", "eight.bmp", "empty.jpg", "gray.jpg", "icon.ico",
+                                      "notes.txt", "prog.jpg"}));
+        // Every file got a thumbnail: the pictures their own, the rest the shell icon.
+        std::vector<int32_t> offsets;
+        for (const FileInfoRecord& r : data.Records) offsets.push_back(r.ThumbOffset);
+        std::sort(offsets.begin(), offsets.end());
+        for (size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(offsets[i], int32_t(i) * ThumbBmpBytes);
+        EXPECT_EQ(QFileInfo(index + 'D').size(), int64_t(names.size()) * ThumbBmpBytes);
+        const auto base = std::find(data.Names.begin(), data.Names.end(), "base.jpg") - data.Names.begin();
+        EXPECT_EQ(data.Records[base].ImageWidth, 400);
+        EXPECT_EQ(data.Records[base].BitsPerPixel, 24);
+        EXPECT_TRUE(WorkFiles().isEmpty());
+        QDir(QFileInfo(index).path()).removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, FilesThatAreNoPicturesGetNoThumbnailWithoutTheIcon) {
+    settings.val_nitviw = 0;
+    settings.flag_ogph = 1;
+    WriteCounted("a.cnt", 1);
+    pics.Write("b.txt", "text");
+    Run();
+    EXPECT_EQ(builder->EntryCount(), 2);
+    EXPECT_EQ(builder->ShownCount(), 1);
+    EXPECT_EQ(builder->NameAt(0), "a.cnt");
+    const int32_t e = builder->EntryNameAt(0) == "b.txt" ? 0 : 1;
+    EXPECT_EQ(builder->DisplayIndexOf(e), -1);
+    // The hidden entry is announced with -1.
+    EXPECT_NE(std::find(events.begin(), events.end(), Event{WM_THUMBREADY, -1}), events.end());
+}
+
+TEST_F(BuilderTest, ASecondRunAdoptsTheCacheAndARefreshRebuildsOnlyWhatChanged) {
+    WriteCounted("a.cnt", 1);
+    const QString b = WriteCounted("b.cnt", 2);
+    const QString c = WriteCounted("c.cnt", 3);
+    for (const QString& p : {pics.FilePath("a.cnt"), b, c}) Touch(p, 100);
+    Run();
+    {
+        std::lock_guard lock(builder->ListLock());
+        FileInfoRecord r;
+        builder->InfoAt(builder->IndexOfName("a.cnt"))->GetInfo(r);
+        r.SetCommentText(QStringLiteral("夕焼け"));
+        builder->InfoAt(builder->IndexOfName("a.cnt"))->SetInfo(r);
+    }
+    Stop();
+    EXPECT_EQ(countedLoads, 3);
+    const CacheIndexData first = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+
+    countedLoads = 0;
+    Run();
+    EXPECT_EQ(countedLoads, 0);
+    EXPECT_EQ(builder->ShownCount(), 3);
+    Stop();
+
+    WriteCounted("b.cnt", 9);  // changed: new time and size
+    QFile::remove(c);
+    Run(true);
+    EXPECT_EQ(countedLoads, 1);
+    EXPECT_EQ(builder->EntryCount(), 2);
+    Stop();
+    const CacheIndexData after = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+    ASSERT_EQ(after.Names.size(), 2u);
+    const auto at = [](const CacheIndexData& d, const QString& n) {
+        return d.Records[std::find(d.Names.begin(), d.Names.end(), n) - d.Names.begin()];
+    };
+    EXPECT_EQ(at(after, "a.cnt").ThumbOffset, at(first, "a.cnt").ThumbOffset);
+    EXPECT_EQ(at(after, "a.cnt").CommentText(), QStringLiteral("夕焼け"));
+    EXPECT_GT(at(after, "b.cnt").ThumbOffset, at(first, "c.cnt").ThumbOffset);  // appended after the old ones
+    EXPECT_TRUE(at(after, "b.cnt").CommentText().isEmpty());
+
+    countedLoads = 0;
+    Run(true);  // nothing changed: nothing opened, nothing appended
+    EXPECT_EQ(countedLoads, 0);
+    const int64_t size = QFileInfo(pics.Path() + "quimbo/quimbo.000D").size();
+    Stop();
+    EXPECT_EQ(QFileInfo(pics.Path() + "quimbo/quimbo.000D").size(), size);
+}
+
+TEST_F(BuilderTest, RebuildCommandsKeepTheCommentFields) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    Run();
+    for (const char* name : {"a.cnt", "b.cnt"}) {
+        std::lock_guard lock(builder->ListLock());
+        CFinfo* info = builder->InfoAt(builder->IndexOfName(name));
+        info->Info.SetCommentText(name);
+        info->Info.CommentColor = 0x123456;
+    }
+    const int32_t oldA = builder->ThumbOffsetAt(builder->IndexOfName("a.cnt"));
+    countedLoads = 0;
+    Command(TThreadCommand::tcRereadFile, {pics.FilePath("a.cnt")});
+    Command(TThreadCommand::tcRereadList, {"a.cnt", "b.cnt", "gone.cnt"});
+    EXPECT_EQ(countedLoads, 3);
+    for (const char* name : {"a.cnt", "b.cnt"}) {
+        std::lock_guard lock(builder->ListLock());
+        const CFinfo* info = builder->InfoAt(builder->IndexOfName(name));
+        EXPECT_EQ(info->Info.CommentText(), QString(name));
+        EXPECT_EQ(info->Info.CommentColor, 0x123456);
+    }
+    EXPECT_GT(builder->ThumbOffsetAt(builder->IndexOfName("a.cnt")), oldA);
+    EXPECT_EQ(builder->EntryCount(), 2);
+
+    events.clear();
+    Command(TThreadCommand::tcRereadList, {});  // an empty list: done without a report
+    EXPECT_TRUE(events.empty());
+}
+
+struct ModeCase {
+    int wproc1, wproc2;
+    std::vector<Event> expected;  // for two files
+};
+
+const Event Open{WM_THREADSTATUS, 6}, Close{WM_THREADSTATUS, 8}, Total{WM_THREADSTATUS, 5},
+    Ready{WM_THREADSTATUS, 4}, Thumb0{WM_THUMBREADY, 0}, Thumb1{WM_THUMBREADY, 1}, Progress{WM_THREADSTATUS, 7},
+    Shown{WM_THREADSTATUS, 9}, Draw{0, 1}, Count{0, 2};
+
+TEST_F(BuilderTest, ReportsArriveInOrderInEveryMode) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    const std::vector<ModeCase> cases = {
+        {1, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {0, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {2, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {3, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {4, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {5, 3, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {1, 4, {Open, Thumb0, Thumb1, Close, Total, Ready}},
+        {1, 5, {Open, Draw, Count, Draw, Count, Close, Total, Ready}},
+        {1, 0, {Open, Progress, Shown, Progress, Shown, Close, Total, Ready}},
+        {5, 0, {Open, Progress, Shown, Progress, Shown, Close, Total, Ready}},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "wproc1 " << c.wproc1 << " wproc2 " << c.wproc2);
+        settings.val_wproc1 = c.wproc1;
+        settings.val_wproc2 = c.wproc2;
+        Run();
+        ProcessMessages();
+        // Sent messages and synchronised calls are served before posted ones, so only reports that
+        // travel the same way keep their order among each other.
+        const bool sentStatus = c.wproc1 == 0 || c.wproc1 == 1 || c.wproc1 == 4;
+        const bool sentThumbs = c.wproc2 == 3 || c.wproc2 == 5 || (c.wproc2 != 4 && sentStatus);
+        if (sentStatus == sentThumbs) {
+            EXPECT_EQ(events, c.expected);
+        } else {
+            const auto only = [](const std::vector<Event>& all, unsigned msg) {
+                std::vector<Event> some;
+                std::copy_if(all.begin(), all.end(), std::back_inserter(some), [&](const Event& e) { return e.msg == msg; });
+                return some;
+            };
+            for (unsigned msg : {0u, WM_THUMBREADY, WM_THREADSTATUS}) EXPECT_EQ(only(events, msg), only(c.expected, msg));
+        }
+        Stop();
+        QDir(pics.Path() + "quimbo").removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, StoppingDuringTheFirstWalkDeletesTheCacheAndLeavesNoWorkFile) {
+    for (int i = 0; i < 20; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    slowLoadMs = 30;
+    Start();
+    ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
+    Stop();
+    EXPECT_LT(countedLoads, 20);
+    EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
+    EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000D"));
+    EXPECT_TRUE(WorkFiles().isEmpty());
+}
+
+TEST_F(BuilderTest, StoppingWhileBlockedInAnUnansweredSendFinishesAndSaves) {
+    WriteCounted("a.cnt", 1);
+    Start();
+    // Nobody handles messages: the builder sits in its first send until the stop serves it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Stop();
+    EXPECT_TRUE(WorkFiles().isEmpty());
+
+    Run();  // an idle builder saves its index when stopped
+    Stop();
+    EXPECT_TRUE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
+}
+
+TEST_F(BuilderTest, AFailedRunStillEndsItsInitialPhase) {
+    WriteCounted("a.cnt", 1);
+    CompanionLibClose();  // no work-file names can be had
+    Run();
+    CompanionLibOpen(QStringLiteral(QUIMBO_BIN_DIR "/QUIMBO1D.DLL"));
+    EXPECT_EQ(builder->ScanComplete, 1);
+    EXPECT_EQ(builder->ShownCount(), 0);
+    ASSERT_TRUE(builder->RunError());
+    try {
+        std::rethrow_exception(builder->RunError());
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "DLL not found");
+    }
+    Stop();
+    EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
+}
+
+TEST_F(BuilderTest, PolledReportsWaitUntilTheWindowHandlesThem) {
+    WriteCounted("a.cnt", 1);
+    settings.val_wproc1 = 2;
+    handleReports = false;  // the window only polls
+    Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(builder->StatusCode.load(), TThreadStatus::tsOpenProgress);
+    handleReports = true;
+    ProcessMessagesUntil([this] {
+        const TThreadStatus code = builder->TakeReport(0);
+        if (code != TThreadStatus::tsNone) builder->ReportHandled(code);
+        return builder->Ready == 1;
+    });
+}
+
+TEST_F(BuilderTest, ReadsWhileTheBuilderAppendsReturnTheBytesWritten) {
+    for (int i = 0; i < 12; ++i) WriteCounted(QStringLiteral("p%1.cnt").arg(i), i);
+    for (int32_t cgrp : {0, 2}) {
+        SCOPED_TRACE(cgrp);
+        settings.val_cgrp = cgrp;
+        settings.val_wproc2 = 4;  // posted: the builder appends on while the window reads
+        std::vector<std::pair<int32_t, std::vector<uint8_t>>> reads;
+        onThumb = [&](intptr_t d) {
+            int32_t offset, compression;
+            {
+                std::lock_guard lock(builder->ListLock());
+                const CFinfo* info = builder->InfoAt(int32_t(d));
+                offset = info->Info.ThumbOffset;
+                compression = info->Info.Compression;
+            }
+            std::vector<uint8_t> bytes;
+            while (!builder->TryReadThumbnail(offset, compression, bytes)) ProcessMessages();
+            reads.emplace_back(offset, bytes);
+        };
+        Run();
+        ProcessMessagesUntil([&] { return reads.size() == 12; });
+        Stop();
+        onThumb = nullptr;
+        for (const auto& [offset, bytes] : reads) {
+            ASSERT_EQ(bytes.size(), size_t(ThumbBmpBytes));
+            Bitmap b;
+            MemoryStream m(bytes);
+            b.LoadFromStream(m);
+            EXPECT_EQ(b.Width(), 128);
+        }
+        if (cgrp == 0) {
+            QFile f(pics.Path() + "quimbo/quimbo.000D");
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray all = f.readAll();
+            for (const auto& [offset, bytes] : reads)
+                EXPECT_EQ(all.mid(offset, ThumbBmpBytes), QByteArray(reinterpret_cast<const char*>(bytes.data()), ThumbBmpBytes));
+        }
+        QDir(pics.Path() + "quimbo").removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    Stop();
+    const QString index = pics.Path() + "quimbo/quimbo.000";
+    const QByteArray good = pics.Read("quimbo/quimbo.000");
+    const QByteArray data = pics.Read("quimbo/quimbo.000D");
+    const qsizetype names = 4 + CacheHeader::Size;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"wrong magic", QByteArray(good).replace("QUIMBO_A001", "QUIMBO_B001")},
+        {"cut", good.left(good.size() - 10)},
+        {"name with a slash", QByteArray(good).replace(names + 4, 5, "../cn")},
+        {"size 0", QByteArray(good).replace(4 + 16, 4, QByteArray(4, '\0'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(pics.Path() + "quimbo").removeRecursively();
+        QDir().mkpath(pics.Path() + "quimbo");
+        pics.Write("quimbo/quimbo.000", c.bytes);
+        pics.Write("quimbo/quimbo.000D", data);
+        countedLoads = 0;
+        Run();
+        EXPECT_EQ(countedLoads, 1);  // built anew
+        EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+        Stop();
+        EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);  // the damaged one is left as it was
+    }
+}
+
+}  // namespace

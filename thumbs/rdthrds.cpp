@@ -1,0 +1,273 @@
+#include "thumbs/rdthrds.h"
+
+#include "baselib/Utils1.h"
+#include "platform/FolderWalk.h"
+#include "settings/FileSort.h"
+
+
+#include <chrono>
+#include <thread>
+
+namespace {
+constexpr auto IdlePoll = std::chrono::milliseconds(20);  // how soon a command or stop is noticed
+
+bool InRange(int32_t i, int count) { return i >= 0 && i < count; }
+}  // namespace
+
+DReadThread::DReadThread(const QString& folder, WindowHandle window, BuilderSettings settings)
+    : settings_(std::move(settings)), window_(window) {
+    folderPath_ = folder;
+    AddOrStripBackslash(folderPath_, 1);
+    QString local = folder;
+    AddOrStripBackslash(local, 2);
+    localCacheDir_ = local + settings_.ExeBaseName;
+    SetOnTerminate([this] {
+        if (DeleteAtEnd == 1) DeleteCache();
+    });
+}
+
+DReadThread::~DReadThread() {
+    Terminate();
+    ReleaseReports();
+    WaitFor();
+}
+
+// --- Accessors ---
+
+int32_t DReadThread::ShownCount() {
+    std::lock_guard lock(listLock_);
+    return displayList_.Count() - (ScanComplete == 0 ? 1 : 0);
+}
+
+QString DReadThread::NameAt(int32_t d) {
+    std::lock_guard lock(listLock_);
+    return InRange(d, displayList_.Count()) ? displayList_.Strings(d) : QString();
+}
+
+CFinfo* DReadThread::InfoAt(int32_t d) {
+    std::lock_guard lock(listLock_);
+    const int32_t e = EntryIndexOf(d);
+    return e < 0 ? nullptr : static_cast<CFinfo*>(entryList_.Objects(e));
+}
+
+int32_t DReadThread::ThumbOffsetAt(int32_t d) {
+    std::lock_guard lock(listLock_);
+    const CFinfo* info = InfoAt(d);
+    return info ? info->GetThumbOffset() : -1;
+}
+
+int32_t DReadThread::IndexOfName(const QString& name) {
+    std::lock_guard lock(listLock_);
+    return displayList_.IndexOf(name);
+}
+
+int32_t DReadThread::EntryIndexOf(int32_t d) {
+    std::lock_guard lock(listLock_);
+    return InRange(d, displayList_.Count()) ? entryList_.IndexOf(displayList_.Strings(d)) : -1;
+}
+
+int32_t DReadThread::DisplayIndexOf(int32_t e) {
+    std::lock_guard lock(listLock_);
+    return InRange(e, entryList_.Count()) ? displayList_.IndexOf(entryList_.Strings(e)) : -1;
+}
+
+int32_t DReadThread::DisplayIndexOfEntry(int32_t e) { return DisplayIndexOf(e); }
+
+void DReadThread::RenameAt(int32_t d, const QString& newName) {
+    std::lock_guard lock(listLock_);
+    const int32_t e = EntryIndexOf(d);
+    if (e < 0) return;
+    displayList_.SetString(d, newName);
+    entryList_.SetString(e, newName);
+}
+
+void DReadThread::DeleteAt(int32_t d) {
+    std::lock_guard lock(listLock_);
+    const int32_t e = EntryIndexOf(d);
+    if (e < 0) return;
+    displayList_.Delete(d);
+    entryList_.Delete(e);
+}
+
+QString DReadThread::IndexFile() {
+    std::lock_guard lock(listLock_);
+    return indexFile_;
+}
+
+QString DReadThread::DataFile() {
+    std::lock_guard lock(listLock_);
+    return dataFile_;
+}
+
+QString DReadThread::GetCacheDir() {
+    std::lock_guard lock(listLock_);
+    return cacheDir_;
+}
+
+int32_t DReadThread::EntryCount() {
+    std::lock_guard lock(listLock_);
+    return entryList_.Count();
+}
+
+QString DReadThread::EntryNameAt(int32_t e) {
+    std::lock_guard lock(listLock_);
+    return InRange(e, entryList_.Count()) ? entryList_.Strings(e) : QString();
+}
+
+void DReadThread::FillDisplayList() {
+    std::lock_guard lock(listLock_);
+    displayList_.Clear();
+    for (int i = 0; i < entryList_.Count(); ++i) {
+        const auto* info = static_cast<const CFinfo*>(entryList_.Objects(i));
+        if (settings_.flag_ogph == 0 || (info && info->GetThumbOffset() >= 0)) displayList_.Add(entryList_.Strings(i));
+    }
+}
+
+void DReadThread::RebuildDisplayList() {
+    std::lock_guard lock(listLock_);
+    if (IsUiThread()) {
+        const BuilderSettings now = BuilderSettings::FromProgram();
+        settings_.flag_ogph = now.flag_ogph;
+        settings_.val_stype = now.val_stype;
+        settings_.val_shl = now.val_shl;
+    }
+    FillDisplayList();
+    SortBySetting(displayList_, settings_.val_stype, settings_.val_shl);
+}
+
+void DReadThread::ClearLists() {
+    std::lock_guard lock(listLock_);
+    displayList_.Clear();
+    entryList_.Clear();
+}
+
+Bitmap DReadThread::LastThumbnail() {
+    std::lock_guard lock(lastLock_);
+    return lastThumbnail_;
+}
+
+QString DReadThread::CurrentFile() {
+    std::lock_guard lock(lastLock_);
+    return currentFile_;
+}
+
+std::exception_ptr DReadThread::RunError() const {
+    std::lock_guard lock(lastLock_);
+    return runError_;
+}
+
+// --- The run ---
+
+void DReadThread::Execute() {
+    try {
+        InitialPhase();
+    } catch (...) {
+        {
+            std::lock_guard lock(lastLock_);
+            runError_ = std::current_exception();
+        }
+        // The window still waits for the lists: let it know the run has ended.
+        dataStream_.reset();
+        if (createdCache_) DeleteCache();
+        ClearLists();
+        ScanComplete = 1;
+        PostStatus(TThreadStatus::tsReady);
+    }
+    IdleLoop();
+    EndHandling();
+}
+
+void DReadThread::InitialPhase() {
+    Ready = 0;
+    InCentralStore = 0;
+    ClearLists();
+    MakeWorkNames();
+    strictCheck_ = settings_.flag_imgstc;
+    bool found = FindCacheInFolder(localCacheDir_);
+    strictCheck_ = 1;
+    openDataFile_ = dataFile_;
+    if (!found) {
+        const QString match = FindCacheInStore(settings_.DataDir);
+        if (!match.isEmpty()) {
+            SetIndexFile(match);
+            openDataFile_ = dataFile_;
+            found = true;
+        }
+    }
+    if (found)
+        AdoptCache();
+    else
+        CreateCache();
+    EndOfInitialPhase();
+}
+
+void DReadThread::EndOfInitialPhase() {
+    RebuildDisplayList();
+    ScanComplete = 1;
+    Ready = 1;
+    PostStatus(TThreadStatus::tsTotalCount);
+    PostStatus(TThreadStatus::tsReady);
+}
+
+void DReadThread::IdleLoop() {
+    SetPriority(TThreadPriority::tpLowest);
+    while (!Terminated()) {
+        ServeCommand();
+        if (!CheckPause()) break;
+        std::this_thread::sleep_for(IdlePoll);
+    }
+}
+
+void DReadThread::EndHandling() {
+    SetPriority(TThreadPriority::tpHighest);
+    try {
+        if (Ready == 1) {
+            dataStream_.reset();
+            SaveOrDeleteCache();
+        }
+    } catch (...) {
+        std::lock_guard lock(lastLock_);
+        if (!runError_) runError_ = std::current_exception();
+    }
+    dataStream_.reset();
+    if (DeleteAtEnd == 1) DeleteCache();
+    RemoveWorkFiles();
+}
+
+void DReadThread::ServeCommand() {
+    const TThreadCommand c = Command;
+    if (c == TThreadCommand::tcNone || c == TThreadCommand::tcDone) return;
+    if (c == TThreadCommand::tcRereadFile)
+        RereadOne(CommandPath);
+    else if (c == TThreadCommand::tcRereadList)
+        RereadList(CommandFiles);
+    Command = TThreadCommand::tcDone;
+}
+
+void DReadThread::RereadOne(const QString& path) {
+    ScanComplete = 0;
+    if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
+    try {
+        RereadFile(path);
+    } catch (const std::exception&) {
+    }
+    PostStatus(TThreadStatus::tsCloseProgress);
+    RebuildDisplayList();
+    ScanComplete = 1;
+}
+
+void DReadThread::RereadList(const StringList& names) {
+    if (names.Count() == 0) return;
+    ScanComplete = 0;
+    if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
+    for (int i = 0; i < names.Count(); ++i) {
+        try {
+            RereadFile(names.Strings(i));
+        } catch (const std::exception&) {
+        }
+        if (i + 1 < names.Count()) CheckPause();
+    }
+    PostStatus(TThreadStatus::tsCloseProgress);
+    RebuildDisplayList();
+    ScanComplete = 1;
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The background builder of one catalogued folder: finds or makes its cache, walks the folder,
+// builds the missing thumbnails, keeps the display list and serves rebuild commands.
+#include "platform/Bitmap.h"
+#include "platform/StringList.h"
+#include "platform/Streams.h"
+#include "platform/Thread.h"
+#include "platform/WindowMessages.h"
+#include "thumbs/BuilderSettings.h"
+#include "thumbs/CFinfo.h"
+#include "thumbs/CacheHeader.h"
+#include "thumbs/CacheIndex.h"
+#include "thumbs/ThreadCodes.h"
+#include "thumbs/ThumbBuilder.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class DReadThread : public TThread {
+public:
+    // A builder of folder, not yet running, that reports to window; settings are taken now.
+    DReadThread(const QString& folder, WindowHandle window, BuilderSettings settings = BuilderSettings::FromProgram());
+    ~DReadThread() override;
+
+    // --- Accessors for the window (any thread; each holds ListLock for its own duration) ---
+    int32_t ShownCount();
+    QString NameAt(int32_t d);
+    CFinfo* InfoAt(int32_t d);  // hold ListLock while using the record
+    int32_t ThumbOffsetAt(int32_t d);
+    int32_t IndexOfName(const QString& name);
+    int32_t EntryIndexOf(int32_t d);
+    int32_t DisplayIndexOf(int32_t e);
+    void RenameAt(int32_t d, const QString& newName);
+    void DeleteAt(int32_t d);
+    QString GetCacheDir();
+    void FillDisplayList();
+    // On the user-interface thread the filter and order are taken from the settings anew.
+    void RebuildDisplayList();
+    std::recursive_mutex& ListLock() { return listLock_; }
+    int32_t EntryCount();
+    QString EntryNameAt(int32_t e);
+
+    // --- Shared fields ---
+    std::atomic<uint8_t> ScanComplete{0};
+    std::atomic<uint8_t> WritingData{0};
+    std::atomic<uint8_t> Ready{0};
+    std::atomic<uint8_t> Interrupted{0};
+    std::atomic<uint8_t> DeleteAtEnd{0};
+    std::atomic<uint8_t> InCentralStore{0};
+    std::atomic<uint8_t> ShowProgress{0};
+    std::atomic<uint8_t> Refresh{0};
+    std::atomic<TThreadStatus> StatusCode{TThreadStatus::tsNone};
+    std::atomic<TThreadCommand> Command{TThreadCommand::tcNone};
+    QString CommandPath;      // written by the window before Command
+    StringList CommandFiles;  // likewise
+    Bitmap LastThumbnail();   // a copy of the last thumbnail built
+    QString CurrentFile();
+
+    // --- Reports (the window's side of the status slot) ---
+    // The report a WM_THREADSTATUS message (wParam as it came) or a poll (wParam 0) asks to handle;
+    // tsNone when there is none. The code travels with the message where the builder does not wait.
+    TThreadStatus TakeReport(intptr_t wParam);
+    // The report code was handled: releases a builder waiting for it.
+    void ReportHandled(TThreadStatus code);
+    // Writes tsStop after Terminate, releasing a waiting report; later reports are dropped.
+    void ReleaseReports();
+
+    // --- The data stream (turn-taking with the builder's appends) ---
+    // The stored thumbnail at offset as a BMP file image, when the turn could be had now; false when
+    // the builder holds it. Raises EReadError for bytes that do not make a thumbnail.
+    bool TryReadThumbnail(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage);
+
+    // Mode 5 of val_wproc2 calls these on the user-interface thread.
+    std::function<void()> OnDrawProgress;
+    std::function<void()> OnUpdateShownCount;
+    std::function<void()> OnRepaintGrid;  // may run on the builder thread
+
+    const QString& FolderPath() const { return folderPath_; }
+    QString IndexFile();
+    QString DataFile();
+    std::exception_ptr RunError() const;
+
+protected:
+    void Execute() override;
+
+private:
+    // Run phases (rdthrds.cpp)
+    void InitialPhase();
+    void EndOfInitialPhase();
+    void IdleLoop();
+    void EndHandling();
+    void ServeCommand();
+    void RereadOne(const QString& path);
+    void RereadList(const StringList& names);
+    void ClearLists();
+
+    // Cache files and places (rdthrds_cache.cpp)
+    void MakeWorkNames();
+    bool FindCacheInFolder(const QString& dir);
+    QString FindCacheInStore(const QString& storeDir);
+    QString FindIndexInDir(const QString& dir, uint32_t serial);
+    bool IndexMatches(const QString& candidate, uint32_t serial);
+    bool HeaderMatches(const CacheHeader& h, uint32_t serial) const;
+    void SetIndexFile(const QString& path);
+    void CreateStoreCache();
+    void CreateCache();
+    void AdoptCache();
+    void OpenDataStream(bool create);
+    void LoadCacheIndex();
+    void SaveCacheIndex();
+    void DeleteCache();
+    void SaveOrDeleteCache();
+    void EndCleanup();
+    void RemoveWorkFiles();
+
+    // Walks and building (rdthrds_walk.cpp)
+    void ScanFolder();
+    void RescanFolder();
+    void RereadFile(const QString& path);
+    int32_t AppendThumbnail(const std::vector<uint8_t>& stored);
+    void StoreNewInfo(const FileInfoRecord& record);
+    void ReplaceInfo(int32_t e, const FileInfoRecord& record);
+    void RecordBuilt(FileInfoRecord& record, const BuiltThumb& built);
+    void SetLast(const Bitmap& thumb, const QString& file);
+    bool StopRequested();
+    ThumbJob Job() const;
+
+    // Reports (rdthrds_report.cpp)
+    void PostStatus(TThreadStatus code);
+    void AnnounceBuilt(int32_t displayIndex, bool walk);
+    void TakeDataTurn();
+    bool TryTakeDataTurn(std::atomic<uint8_t>& flag);
+    void GiveDataTurn(std::atomic<uint8_t>& flag);
+
+    bool ReportsWait() const { return settings_.val_wproc1 <= 3; }
+    int32_t DisplayIndexOfEntry(int32_t e);
+
+    BuilderSettings settings_;
+    const WindowHandle window_;
+    QString folderPath_;      // without trailing "/" ("/" stays)
+    QString localCacheDir_;   // folder + "/" + ExeBaseName
+    QString centralCacheDir_;
+    QString cacheDir_;
+    QString tempHeaderFile_, tempNamesFile_, tempRecordsFile_;
+    QString openDataFile_, indexFile_, dataFile_;
+    CacheHeader header_;
+    uint8_t strictCheck_ = 0;
+    bool createdCache_ = false;  // this run made the cache it uses
+    std::optional<CacheIndexData> matchedIndex_;  // the checked index of the candidate that matched
+
+    std::recursive_mutex listLock_;
+    StringList displayList_;
+    StringList entryList_{true};
+
+    std::unique_ptr<FileStream> dataStream_;
+    std::atomic<bool> dataTurn_{false};
+    std::atomic<uint8_t> windowReading_{0};
+
+    mutable std::mutex lastLock_;
+    Bitmap lastThumbnail_;
+    QString currentFile_;
+    std::exception_ptr runError_;
+};

@@ -1,0 +1,268 @@
+// The builder's cache files and places.
+#include "baselib/Utils1.h"
+#include "baselib/ccdll1.h"
+#include "platform/FolderWalk.h"
+#include "platform/Text.h"
+#include "settings/ProgramGlobals.h"
+#include "thumbs/rdthrds.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int MaxIndexNumber = 0xFFF;  // the index extension has three hexadecimal digits
+constexpr int64_t MaxIndexFileBytes = 512LL << 20;  // bounds what a candidate may make us read
+
+bool GetVolumeSerial(const QString& path, uint32_t& serial) {
+    struct stat st {};
+    serial = 0;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    const uint64_t dev = st.st_dev;
+    serial = uint32_t(dev ^ (dev >> 32));
+    return true;
+}
+
+bool ReadsAsHex(const QString& text, int maxDigits, uint32_t& value) {
+    if (text.isEmpty() || text.size() > maxDigits) return false;
+    bool ok = false;
+    value = text.toUInt(&ok, 16);
+    return ok && !text.startsWith('+') && !text.startsWith('-');
+}
+
+// An index file's extension: three hexadecimal digits, not zero unless written "000".
+bool IsIndexExtension(const QString& ext) {
+    uint32_t n = 0;
+    return ext.size() == 3 && ReadsAsHex(ext, 3, n) && (n != 0 || ext == "000");
+}
+
+bool IsStoreFolderName(const QString& name) {
+    const QString stem = name.section('.', 0, 0);
+    uint32_t m = 0;
+    return ReadsAsHex(stem, 8, m) && (m != 0 || stem == "00000000");
+}
+
+QString Hex(uint32_t n, int digits) { return QStringLiteral("%1").arg(n, digits, 16, QChar('0')); }
+
+void RemoveFolderIfEmpty(const QString& dir) { QDir().rmdir(dir); }
+
+}  // namespace
+
+void DReadThread::MakeWorkNames() {
+    QDir().mkpath(settings_.WorkDir);
+    QString* names[] = {&tempHeaderFile_, &tempNamesFile_, &tempRecordsFile_};
+    for (QString* name : names) {
+        ::MakeUniqueFileInDir(settings_.WorkDir, *name, 1);
+        CreateEmptyFile(*name);
+    }
+}
+
+bool DReadThread::HeaderMatches(const CacheHeader& h, uint32_t serial) const {
+    if (!h.MagicMatches()) return false;
+    if (settings_.flag_aclsz != 1 && (h.ThumbWidth != settings_.ThumbWidth || h.ThumbHeight != settings_.ThumbHeight))
+        return false;
+    if (strictCheck_ == 1)
+        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && h.VolumeSerial == serial;
+    return true;
+}
+
+bool DReadThread::IndexMatches(const QString& candidate, uint32_t serial) {
+    try {
+        FileStream index(candidate, FileMode::OpenRead);
+        if (index.Size() > MaxIndexFileBytes || !HeaderMatches(ReadCacheHeader(index), serial)) return false;
+        // A cache from outside is checked whole before it is adopted; a damaged one is no match.
+        index.SetPosition(0);
+        QString data = candidate + 'D';
+        const int64_t dataSize = QFileInfo(data).isFile() ? QFileInfo(data).size() : -1;
+        if (dataSize < 0) return false;
+        matchedIndex_ = DecodeCacheIndex(index, dataSize);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+QString DReadThread::FindIndexInDir(const QString& dir, uint32_t serial) {
+    const QString prefix = settings_.ExeBaseName + '.';
+    for (const FolderEntry& entry : ListFolderFiles(dir)) {
+        if (!entry.Name.startsWith(prefix) || !IsIndexExtension(entry.Name.mid(prefix.size()))) continue;
+        const QString candidate = dir + entry.Name;
+        if (QFileInfo(candidate).isSymLink()) continue;  // a cache never leads outside its folder
+        if (IndexMatches(candidate, serial)) return candidate;
+    }
+    return QString();
+}
+
+bool DReadThread::FindCacheInFolder(const QString& folder) {
+    indexFile_.clear();
+    dataFile_.clear();
+    QString dir = folder;
+    AddOrStripBackslash(dir, 2);
+    uint32_t serial = 0;
+    if (!GetVolumeSerial(folderPath_, serial) || QFileInfo(folder).isSymLink()) return false;
+    const QString match = FindIndexInDir(dir, serial);
+    if (!match.isEmpty()) {
+        SetIndexFile(match);
+        return true;
+    }
+    for (int n = 0; n <= MaxIndexNumber; ++n) {
+        const QString name = dir + settings_.ExeBaseName + '.' + Hex(uint32_t(n), 3);
+        if (!QFileInfo::exists(name)) {
+            SetIndexFile(name);
+            break;
+        }
+    }
+    return false;
+}
+
+QString DReadThread::FindCacheInStore(const QString& storeDir) {
+    uint32_t serial = 0;
+    GetVolumeSerial(folderPath_, serial);
+    const QDir store(storeDir);
+    const QStringList names = store.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (!IsStoreFolderName(name)) continue;
+        const QString match = FindIndexInDir(storeDir + name + '/', serial);
+        if (!match.isEmpty()) return match;
+    }
+    return QString();
+}
+
+void DReadThread::SetIndexFile(const QString& path) {
+    std::lock_guard lock(listLock_);
+    indexFile_ = QFileInfo(path).absoluteFilePath();
+    dataFile_ = indexFile_ + 'D';
+    cacheDir_ = QFileInfo(indexFile_).absolutePath();
+}
+
+void DReadThread::OpenDataStream(bool create) {
+    dataStream_ = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite);
+}
+
+void DReadThread::CreateStoreCache() {
+    int64_t m = 0;
+    while (m <= INT32_MAX && QFileInfo(settings_.DataDir + Hex(uint32_t(m), 8)).isDir()) ++m;
+    if (m > INT32_MAX) RaisePlainException(QStringLiteral("full directory"));
+    centralCacheDir_ = settings_.DataDir + Hex(uint32_t(m), 8);
+    QDir().mkpath(centralCacheDir_);
+    SetIndexFile(centralCacheDir_ + '/' + settings_.ExeBaseName + ".000");
+    openDataFile_ = dataFile_;
+    OpenDataStream(true);
+    InCentralStore = 1;
+}
+
+void DReadThread::CreateCache() {
+    uint32_t serial = 0;
+    GetVolumeSerial(folderPath_, serial);
+    header_ = CacheHeader();
+    header_.ThumbWidth = settings_.ThumbWidth;
+    header_.ThumbHeight = settings_.ThumbHeight;
+    header_.SetFolder(folderPath_);
+    header_.VolumeSerial = serial;
+    createdCache_ = true;
+    bool inFolder = false;
+    if (settings_.flag_usfir != 1 && !openDataFile_.isEmpty()) {
+        try {
+            if (QDir().mkpath(localCacheDir_)) {
+                OpenDataStream(true);
+                inFolder = true;
+            }
+        } catch (const Exception&) {
+        }
+        if (!inFolder) RemoveFolderIfEmpty(localCacheDir_);
+    }
+    if (!inFolder) CreateStoreCache();
+    if (settings_.flag_aclsz == 1) PostStatus(TThreadStatus::tsCellSize);
+    SetPriority(settings_.flag_wread == 1 ? TThreadPriority::tpHighest : TThreadPriority::tpNormal);
+    ScanFolder();
+    SetPriority(TThreadPriority::tpNormal);
+    header_.EntryCount = EntryCount();
+    header_.Magic = CacheHeader::MagicText;
+}
+
+void DReadThread::AdoptCache() {
+    LoadCacheIndex();
+    settings_.ThumbWidth = header_.ThumbWidth;
+    settings_.ThumbHeight = header_.ThumbHeight;
+    ThumbWidth = header_.ThumbWidth;
+    ThumbHeight = header_.ThumbHeight;
+    PostStatus(TThreadStatus::tsCellSize);
+    OpenDataStream(false);
+    if (Refresh == 1) {
+        RescanFolder();
+        header_.EntryCount = EntryCount();
+        header_.Magic = CacheHeader::MagicText;
+    } else {
+        FillDisplayList();
+    }
+}
+
+void DReadThread::LoadCacheIndex() {
+    if (!matchedIndex_) {
+        FileStream index(indexFile_, FileMode::OpenRead);
+        matchedIndex_ = DecodeCacheIndex(index, QFileInfo(dataFile_).size());
+    }
+    CacheIndexData data = std::move(*matchedIndex_);
+    matchedIndex_.reset();
+    header_ = data.Header;
+    std::lock_guard lock(listLock_);
+    entryList_.Clear();
+    for (size_t i = 0; i < data.Names.size(); ++i) {
+        auto* info = new CFinfo;
+        info->SetInfo(data.Records[i]);
+        entryList_.Add(data.Names[i], info);
+    }
+}
+
+void DReadThread::SaveCacheIndex() {
+    CacheIndexData data;
+    data.Header = header_;
+    {
+        std::lock_guard lock(listLock_);
+        for (int i = 0; i < entryList_.Count(); ++i) {
+            data.Names.push_back(entryList_.Strings(i));
+            const auto* info = static_cast<const CFinfo*>(entryList_.Objects(i));
+            data.Records.push_back(info ? info->Info : FileInfoRecord{});
+        }
+    }
+    const std::vector<uint8_t> bytes = EncodeCacheIndex(data);
+    // Written beside the old index and renamed over it, so a failed save keeps the old one.
+    QSaveFile file(indexFile_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
+        !file.commit())
+        throw EWriteError();
+}
+
+void DReadThread::DeleteCache() {
+    for (const QString& f : {indexFile_, dataFile_}) {
+        if (f.isEmpty()) continue;
+        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+        QFile::remove(f);
+    }
+    if (InCentralStore == 1 && !indexFile_.isEmpty()) RemoveFolderIfEmpty(QFileInfo(indexFile_).absolutePath());
+}
+
+void DReadThread::SaveOrDeleteCache() {
+    if (Interrupted == 1 && Refresh == 0)
+        DeleteCache();
+    else if (EntryCount() > 0)
+        SaveCacheIndex();
+    EndCleanup();
+}
+
+void DReadThread::RemoveWorkFiles() {
+    for (const QString& f : {tempHeaderFile_, tempNamesFile_, tempRecordsFile_})
+        if (!f.isEmpty()) QFile::remove(f);
+}
+
+void DReadThread::EndCleanup() {
+    RemoveWorkFiles();
+    if (EntryCount() == 0) {
+        QFile::remove(dataFile_);
+        QFile::remove(indexFile_);
+        if (InCentralStore == 1) RemoveFolderIfEmpty(QFileInfo(indexFile_).absolutePath());
+    }
+}

@@ -1,0 +1,247 @@
+// The builder's folder walks and the building of one thumbnail.
+#include "platform/FolderWalk.h"
+#include "thumbs/CompressedThumb.h"
+#include "thumbs/ThumbPipeline.h"
+#include "thumbs/rdthrds.h"
+
+#include <QSet>
+#include <limits>
+
+namespace {
+
+constexpr int32_t NoThumb = -1;
+constexpr int32_t NewCommentColor = 0xFFFFFF;
+
+// Files of these kinds belong to the program and are never catalogued.
+bool IsSkippedName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf('.');
+    if (dot < 0) return false;
+    const QString ext = name.mid(dot);
+    return ext == ".lf1" || ext == ".sf1" || ext == ".qf1";
+}
+
+FileInfoRecord NewEntryRecord(const FileFacts& facts) {
+    FileInfoRecord r;
+    r.ThumbOffset = NoThumb;
+    r.FileTime = facts.Time;
+    r.FileSize = facts.Size;
+    r.FileAttr = facts.Attr;
+    r.CommentColor = NewCommentColor;
+    return r;
+}
+
+std::vector<FolderEntry> ListedFiles(const QString& folder) {
+    std::vector<FolderEntry> files = ListFolderFiles(folder);
+    std::erase_if(files, [](const FolderEntry& e) { return IsSkippedName(e.Name); });
+    return files;
+}
+
+}  // namespace
+
+ThumbJob DReadThread::Job() const {
+    return {settings_.ThumbWidth, settings_.ThumbHeight, settings_.val_nitviw, settings_.val_cgrp};
+}
+
+bool DReadThread::StopRequested() {
+    if (Terminated()) {
+        Interrupted = 1;
+        return true;
+    }
+    CheckPause();
+    return false;
+}
+
+void DReadThread::SetLast(const Bitmap& thumb, const QString& file) {
+    std::lock_guard lock(lastLock_);
+    lastThumbnail_ = thumb;
+    currentFile_ = file;
+}
+
+void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built) {
+    if (!built.Loaded) return;
+    record.Planes = built.Planes;
+    record.BitsPerPixel = built.BitsPerPixel;
+    record.ImageWidth = built.ImageWidth;
+    record.ImageHeight = built.ImageHeight;
+    record.Compression = 0;
+    if (!built.Built) return;
+    record.Compression = ThumbCompressionFor(settings_.val_cgrp);
+    record.ThumbOffset = AppendThumbnail(built.Stored);
+}
+
+void DReadThread::ScanFolder() {
+    ClearLists();
+    Interrupted = 0;
+    ScanComplete = 0;
+    if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
+    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+    std::vector<QString> paths;
+    for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
+    ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers());
+    for (size_t k = 0; k < files.size(); ++k) {
+        {
+            std::lock_guard lock(listLock_);
+            entryList_.Add(files[k].Name);
+        }
+        FileInfoRecord record = NewEntryRecord(files[k].Facts);
+        const BuiltThumb built = pipeline.TakeNext();
+        RecordBuilt(record, built);
+        const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
+        StoreNewInfo(record);
+        SetLast(built.Thumb, paths[k]);
+        int32_t d = -1;
+        if (shown) {
+            std::lock_guard lock(listLock_);
+            d = displayList_.Add(files[k].Name);
+        }
+        AnnounceBuilt(d, true);
+        if (StopRequested()) break;
+    }
+    pipeline.Cancel();
+    PostStatus(TThreadStatus::tsCloseProgress);
+    RebuildDisplayList();
+    ScanComplete = 1;
+}
+
+void DReadThread::RescanFolder() {
+    {
+        std::lock_guard lock(listLock_);
+        displayList_.Clear();
+    }
+    Interrupted = 0;
+    ScanComplete = 0;
+    if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
+    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+
+    // An unchanged file keeps its entry; only the others are opened, in walk order.
+    std::vector<bool> keep(files.size());
+    std::vector<QString> toBuild;
+    {
+        std::lock_guard lock(listLock_);
+        for (size_t k = 0; k < files.size(); ++k) {
+            const int c = entryList_.IndexOf(files[k].Name);
+            const auto* info = c >= 0 ? static_cast<const CFinfo*>(entryList_.Objects(c)) : nullptr;
+            keep[k] = info && info->SameFile(NewEntryRecord(files[k].Facts));
+            if (!keep[k]) toBuild.push_back(dir + files[k].Name);
+        }
+    }
+    ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers());
+    int32_t i = -1;
+    for (size_t k = 0; k < files.size(); ++k) {
+        const QString& name = files[k].Name;
+        ++i;
+        if (keep[k]) {
+            std::lock_guard lock(listLock_);
+            const int c = entryList_.IndexOf(name);
+            const auto* info = static_cast<const CFinfo*>(entryList_.Objects(c));
+            if (info->GetThumbOffset() >= 0 || settings_.flag_ogph == 0) displayList_.Add(name);
+            if (c != i) entryList_.Exchange(c, i);
+        } else {
+            {
+                std::lock_guard lock(listLock_);
+                entryList_.Add(name);
+            }
+            FileInfoRecord record = NewEntryRecord(files[k].Facts);
+            const BuiltThumb built = pipeline.TakeNext();
+            RecordBuilt(record, built);
+            if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
+                std::lock_guard lock(listLock_);
+                displayList_.Add(name);
+            }
+            StoreNewInfo(record);
+            {
+                std::lock_guard lock(listLock_);
+                const int p = entryList_.Count() - 1;
+                if (p != i) entryList_.Exchange(p, i);
+            }
+            SetLast(built.Thumb, dir + name);
+            AnnounceBuilt(DisplayIndexOf(i), true);
+        }
+        if (StopRequested()) break;
+    }
+    pipeline.Cancel();
+    PostStatus(TThreadStatus::tsCloseProgress);
+    {
+        // Entries behind the walk position are gone files and old entries of changed files; after an
+        // interrupted walk only the old entries of visited names go, the unvisited keep their comments.
+        std::lock_guard lock(listLock_);
+        QSet<QString> visited;
+        for (int e = 0; e <= i && e < entryList_.Count(); ++e) visited.insert(entryList_.Strings(e));
+        for (int e = entryList_.Count() - 1; e > i; --e)
+            if (Interrupted == 0 || visited.contains(entryList_.Strings(e))) entryList_.Delete(e);
+    }
+    RebuildDisplayList();
+    ScanComplete = 1;
+}
+
+void DReadThread::RereadFile(const QString& path) {
+    const QString name = path.mid(path.lastIndexOf('/') + 1);
+    const std::optional<FolderEntry> entry = FindFolderFile(folderPath_, name);
+    if (!entry || IsSkippedName(entry->Name)) return;
+    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const QString file = dir + entry->Name;
+    int32_t e;
+    FileInfoRecord record;
+    {
+        std::lock_guard lock(listLock_);
+        e = entryList_.IndexOf(entry->Name);
+        if (e >= 0) {
+            record = static_cast<const CFinfo*>(entryList_.Objects(e))->Info;
+        } else {
+            record = NewEntryRecord(entry->Facts);
+            auto* info = new CFinfo;
+            info->SetInfo(record);
+            e = entryList_.Add(entry->Name, info);
+        }
+    }
+    const BuiltThumb built = BuildThumbnail(file, Job());
+    if (!built.Built) return;
+    record.ThumbOffset = NoThumb;
+    record.FileTime = entry->Facts.Time;
+    record.FileSize = entry->Facts.Size;
+    record.FileAttr = entry->Facts.Attr;
+    SetLast(built.Thumb, file);
+    AnnounceBuilt(DisplayIndexOf(e), false);
+    RecordBuilt(record, built);
+    ReplaceInfo(e, record);
+}
+
+int32_t DReadThread::AppendThumbnail(const std::vector<uint8_t>& stored) {
+    TakeDataTurn();
+    int32_t offset = NoThumb;
+    if (dataStream_) {
+        const int64_t pos = dataStream_->Position();
+        const int64_t size = dataStream_->Seek(0, SeekOrigin::End);
+        // Offsets are stored in 32 bits: a data file never grows past what they can reach.
+        if (size >= 0 && size + int64_t(stored.size()) <= std::numeric_limits<int32_t>::max()) {
+            try {
+                dataStream_->WriteBuffer(stored.data(), int64_t(stored.size()));
+                offset = int32_t(size);
+            } catch (const EWriteError&) {
+                try {
+                    dataStream_->SetSize(size);
+                } catch (const EWriteError&) {
+                }
+            }
+        }
+        dataStream_->Seek(pos, SeekOrigin::Begin);
+    }
+    GiveDataTurn(WritingData);
+    return offset;
+}
+
+void DReadThread::StoreNewInfo(const FileInfoRecord& record) { ReplaceInfo(EntryCount() - 1, record); }
+
+void DReadThread::ReplaceInfo(int32_t e, const FileInfoRecord& record) {
+    std::lock_guard lock(listLock_);
+    if (e < 0 || e >= entryList_.Count()) return;
+    if (auto* info = static_cast<CFinfo*>(entryList_.Objects(e)))
+        info->SetInfo(record);
+    else {
+        auto* fresh = new CFinfo;
+        fresh->SetInfo(record);
+        entryList_.SetObject(e, fresh);
+    }
+}

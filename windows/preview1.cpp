@@ -1,0 +1,37 @@
+#include "windows/preview1.h"
+
+#include "platform/FormStyle.h"
+#include "platform/WindowZOrder.h"
+#include "settings/ProgramGlobals.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+Tpreviewf_f1::Tpreviewf_f1(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint), pl_fn(new QLabel(this)) {
+    setObjectName(QStringLiteral("previewf_f1"));
+    setFont(FormFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
+    pl_fn->setObjectName(QStringLiteral("pl_fn"));
+    pl_fn->setFixedHeight(PanelHeight);
+    pl_fn->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch();
+    layout->addWidget(pl_fn);
+    ApplyZOrder();
+    setWindowTitle(QStringLiteral("縮小画像の作成"));
+}
+
+void Tpreviewf_f1::ApplyZOrder() { ApplyZOrderSetting(*this, val_suf_prv1); }
+
+void Tpreviewf_f1::DrawThumbnail(const QImage& thumbnail) {
+    thumbnail_ = thumbnail;
+    update();
+}
+
+void Tpreviewf_f1::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawImage(0, 0, thumbnail_);
+}
