@@ -3,13 +3,16 @@
 // status bar; it owns the folder view window, the directory monitor and the grid printer.
 #include "platform/StringGrid.h"
 #include "platform/WindowMessages.h"
+#include "plugins/SPIs.h"
 
 #include <QIcon>
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
+class DReadThread;
 class QAction;
 class QLabel;
 class QMenu;
@@ -60,6 +63,9 @@ public:
     // Hides and restores the grid, which repaints it whole; mode 1 shows a hidden grid for a moment.
     void ReshowGrid(int32_t Mode);
     void ApplicationHint(QObject* Sender);
+    // The plug-in host's registration: GIF, in any letter case, gets no picture format.
+    void SPIsPictureRegister(QObject* Sender, TInSPI* ASPI, const QString& AExtension, const QString& ADescription,
+                             TGraphicClass& AGraphicClass);
 
     void SetToolbarHints();
     void ClearSortChecks();
@@ -69,7 +75,11 @@ public:
     void ShowFolderView(uint8_t Show);
     void UpdateFolderViewCheck();
     void FolderViewCloseForm(QObject* Sender);
+    // Lifts a pause, stops the builder and waits for the end of its run (its cache written or
+    // deleted), then releases it.
     void StopThread();
+    // Lets the builder go on; the first call starts it.
+    void ContinueThread();
 
     void mm1_file_endClick();
 
@@ -90,6 +100,7 @@ public:
     int32_t CurrentCol = -1, CurrentRow = -1;
     int32_t AnchorCol = -1, AnchorRow = -1;
     QString FolderPath;
+    std::unique_ptr<DReadThread> ReadThread;  // the open folder's builder, while FolderLoaded is 1
     int32_t VisibleCols = 1, VisibleRows = 1;
     uint8_t FolderLoaded = 0;
     uint8_t ThreadPaused = 1;
@@ -105,6 +116,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;  // FormMouseDown
 
 private:
+    void CreatePluginHost();
+    // The area whole cells are counted in: the grid's client area, or the window's while the grid is hidden.
+    QSize CellArea() const;
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -122,6 +136,7 @@ private:
 
 // The window's module state, one of each while the main window exists.
 extern Tmainf_f1* mainf_f1;
+extern TSPIs* PluginHost;  // nullptr when its creation failed
 extern TDirMonitor* FolderMonitor;
 extern ZVStrGridPrt1* GridPrinter;
 extern QImage* ScratchBitmap;
