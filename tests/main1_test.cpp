@@ -276,6 +276,34 @@ TEST(MainWindowPlugins, FailingHostLeavesEveryOtherObjectInPlace) {
     EXPECT_EQ(TSPIs::GlobalSPIs(), &first);
 }
 
+TEST(MainWindowPlugins, ASearchThatRaisesLeavesEveryOtherObjectInPlace) {
+    TestFolder susie, work;
+    WorkDir = work.FilePath("wrk/");
+    InstallSpi(susie, "tstin", "a.spi");
+    InstallSpi(susie, "tstnopicture", "b.spi");  // lacks an export its kind requires
+    {
+        Registry registry;
+        registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(susie.Path()));
+        registry.Close();
+    }
+    InitializeSPIBitmaps();
+    val_usespi = 1;
+    {
+        RecordingMessages messages;
+        Tmainf_f1 form;
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_TRUE(messages.boxes[0].text.contains("b.spi"));
+        ASSERT_NE(PluginHost, nullptr);
+        EXPECT_EQ(PluginHost->Count(), 1);  // the one before the bad plug-in stays
+        EXPECT_NE(FolderMonitor, nullptr);
+        EXPECT_NE(GridPrinter, nullptr);
+        EXPECT_NE(form.SlideTimer, nullptr);
+        EXPECT_NE(form.FolderView, nullptr);
+    }
+    FinalizeSPIBitmaps();
+    val_usespi = 0;
+}
+
 TEST(MainWindowPlugins, GifGetsNoPictureFormat) {
     TestFolder susie, work;
     WorkDir = work.FilePath("wrk/");
