@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QStatusTipEvent>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -19,9 +20,12 @@ const int TerminationSignals[] = {SIGTERM, SIGINT};
 // The signal handler only writes a byte; the notifier reads it on the user-interface thread.
 int signalPipe[2] = {-1, -1};
 
+// A full channel fails the write; the interrupted code must not see that in errno.
 void OnSignal(int) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 void SetSignalAction(void (*handler)(int)) {

@@ -2,6 +2,7 @@
 #include "catalogue/main1.h"
 #include "windows/ProgramWindows.h"
 #include "windows/Title3.h"
+#include "platform/Application.h"
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "settings/ProgramGlobals.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QTimer>
+#include <cerrno>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -159,6 +161,22 @@ TEST_F(Program, TerminationSignalsEndTheExecutableAsExitDoes) {
         EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "val_fir"), RegValue::String(dataDir));
         EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "main", "width"), RegValue::String("400"));
     }
+}
+
+TEST(TerminationSignal, HandlerLeavesErrnoAsItWas) {
+    TApplication* app = TApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    app->HandleTerminationSignals([] {});
+    // Enough signals to fill the channel to the loop, so that the handler's write fails.
+    int changed = 0;
+    for (int i = 0; i < 20000; ++i) {
+        errno = 0;
+        std::raise(SIGTERM);
+        if (errno != 0) ++changed;
+    }
+    QCoreApplication::processEvents();
+    app->HandleTerminationSignals(nullptr);
+    EXPECT_EQ(changed, 0);
 }
 
 TEST_F(Program, BadRegistryStopsStartUpAndLeavesTheFileAlone) {
