@@ -101,11 +101,15 @@ int RunProgram(const QString& exePath, bool hasParameters) {
     TApplication* app = TApplication::Instance();
     std::unique_ptr<Tmainf_f1> mainForm;
     // A termination signal ends the program as File > Exit does, also when it comes before the loop.
+    // Before the main window exists it also ends a modal box of the start-up, which nobody may answer.
     bool closeRequested = false;
     if (app)
         app->HandleTerminationSignals([&] {
             closeRequested = true;
-            if (mainForm) mainForm->mm1_file_endClick();
+            if (mainForm)
+                mainForm->mm1_file_endClick();
+            else
+                QCoreApplication::exit(0);
         });
     std::optional<Failure> failure;
     Step(ProgramStep::SetUpModules);

@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -161,6 +162,26 @@ TEST_F(Program, TerminationSignalsEndTheExecutableAsExitDoes) {
         EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "val_fir"), RegValue::String(dataDir));
         EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "main", "width"), RegValue::String("400"));
     }
+}
+
+TEST_F(Program, TerminationSignalEndsAStartUpBoxThenTheProgram) {
+    bool boxEndedBySignal = false;
+    SetProgramStepObserver([&](ProgramStep step) {
+        steps.push_back(step);
+        if (step != ProgramStep::CreateMainWindow) return;
+        // A modal box before the main window exists, which nobody answers.
+        QEventLoop box;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &box, [&box] { box.exit(2); });
+        timeout.start(5000);
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        boxEndedBySignal = box.exec() != 2;
+    });
+    EXPECT_EQ(RunProgram(exe, true), 0);
+    EXPECT_TRUE(boxEndedBySignal);
+    EXPECT_TRUE(std::count(steps.begin(), steps.end(), ProgramStep::SaveSettings) == 1);
+    EXPECT_TRUE(messages.boxes.empty());
 }
 
 TEST(TerminationSignal, HandlerLeavesErrnoAsItWas) {
