@@ -11,7 +11,9 @@ class RealMessageService : public MessageService {
 public:
     int Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons) override {
         if (kind == MsgKind::Error) std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return buttons == MsgButtons::Ok ? mrOk : mrCancel;
+        // Without a screen nobody could answer: the box is not shown and the cautious answer given.
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QGuiApplication::platformName() == "offscreen")
+            return buttons == MsgButtons::Ok ? mrOk : buttons == MsgButtons::YesNo ? mrNo : mrCancel;
         QMessageBox box(IconOf(kind), title, text, QMessageBox::NoButton, QApplication::activeWindow());
         AddButtons(box, buttons);
         box.exec();

@@ -259,6 +259,8 @@ void LoadGroup(bool windowGroup) {
     store->Close();
 }
 
+constexpr int32_t MaxThumbSideSetting = 512;  // the options dialog's range for the thumbnail size
+
 QString WithTrailingSlash(const QString& folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 QString ParentFolder(const QString& path) {
@@ -302,7 +304,12 @@ void LoadSettings() {
     LoadWindowSettings();
 }
 
-void LoadOptionSettings() { LoadGroup(false); }
+void LoadOptionSettings() {
+    LoadGroup(false);
+    // Sizes from outside are brought into the options dialog's range: the grid divides by them.
+    val_cSizeX = std::clamp<int32_t>(val_cSizeX, 1, MaxThumbSideSetting);
+    val_cSizeY = std::clamp<int32_t>(val_cSizeY, 1, MaxThumbSideSetting);
+}
 
 void LoadWindowSettings() { LoadGroup(true); }
 

@@ -320,6 +320,14 @@ TEST_F(Program, StoredTextsReadAsTheirKinds) {
     EXPECT_EQ(reg.ValueNames(SettingsKeyPath + "data"), (QStringList{"val_cSizeX", "VAL_CSIZEY"}));
 }
 
+TEST_F(Program, ThumbnailSizesFromOutsideAreBroughtIntoRange) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\data]\n\"val_cSizeX\"=\"-3\"\n\"val_cSizeY\"=\"99999\"\n");
+    InitPaths(exe);
+    LoadSettings();
+    EXPECT_EQ(val_cSizeX, 1);
+    EXPECT_EQ(val_cSizeY, 512);
+}
+
 TEST_F(Program, PathsFollowTheExecutable) {
     const QString other = dir.FilePath("VIEW.EXE");
     InitPaths(dir.Path() + "sub/../VIEW.EXE");
