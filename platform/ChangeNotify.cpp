@@ -68,6 +68,19 @@ void ChangeNotification::AddTree(const QByteArray& folder) {
     }
 }
 
+// A folder that left the tree: its watches would report changes made outside it.
+void ChangeNotification::RemoveTree(const QByteArray& folder) {
+    const QByteArray below = folder + '/';
+    for (auto it = folders_.begin(); it != folders_.end();) {
+        if (it->second == folder || it->second.startsWith(below)) {
+            inotify_rm_watch(fd_, it->first);
+            it = folders_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 bool ChangeNotification::Signalled() {
     ReadEvents();
     return signalled_;
@@ -96,8 +109,8 @@ void ChangeNotification::TakeEvent(int wd, uint32_t mask, const QByteArray& name
     if (mask & IN_IGNORED) folders_.erase(wd);
     if (EventKinds(mask) & filters_) signalled_ = true;
     const auto folder = folders_.find(wd);
-    if (subtree_ && (mask & IN_ISDIR) && (mask & NewFolderEvents) && folder != folders_.end() && !name.isEmpty()) {
-        const QByteArray path = folder->second + '/' + name;
-        if (AddWatch(path)) AddTree(path);
-    }
+    if (!subtree_ || !(mask & IN_ISDIR) || folder == folders_.end() || name.isEmpty()) return;
+    const QByteArray path = folder->second + '/' + name;
+    if (mask & IN_MOVED_FROM) RemoveTree(path);
+    if ((mask & NewFolderEvents) && AddWatch(path)) AddTree(path);
 }

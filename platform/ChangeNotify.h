@@ -36,6 +36,7 @@ private:
     ChangeNotification(int fd, bool subtree, ChangeFilters filters);
     bool AddWatch(const QByteArray& folder);
     void AddTree(const QByteArray& folder);
+    void RemoveTree(const QByteArray& folder);
     void ReadEvents();
     void TakeEvent(int wd, uint32_t mask, const QByteArray& name);
 

@@ -21,6 +21,12 @@ bool IsDirectory(const QByteArray& path) {
 // Dot-names are hidden; "." and ".." are among them.
 bool IsListedName(const char* name) { return name[0] != '.' && name[0] != '\0'; }
 
+// Whether a path text can hold the name: bytes that are not UTF-8 would make the folder's path name another.
+bool IsTextName(const char* name) {
+    const QByteArray bytes(name);
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
 bool IsFolderEntry(const QByteArray& parent, const dirent* entry) {
     if (entry->d_type == DT_DIR) return true;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
@@ -38,7 +44,9 @@ bool ForEachSubfolder(const QByteArray& path, Visit visit) {
     if (!dir) return false;
     const QByteArray prefix = path == RootPath ? QByteArray() : path;
     while (const dirent* entry = readdir(dir)) {
-        if (IsListedName(entry->d_name) && IsFolderEntry(prefix, entry) && !visit(QByteArray(entry->d_name))) break;
+        if (IsListedName(entry->d_name) && IsFolderEntry(prefix, entry) && IsTextName(entry->d_name) &&
+            !visit(QByteArray(entry->d_name)))
+            break;
     }
     closedir(dir);
     return true;

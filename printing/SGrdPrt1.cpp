@@ -11,6 +11,7 @@ namespace {
 using Extended = ZVStrGridPrt1::Extended;
 
 constexpr Extended MmPerInch = 25.4L;
+constexpr double PointsPerInch = 72;
 // A preview page larger than this across or down is refused rather than allocated.
 constexpr int32_t MaxPageBitmapSide = 30000;
 
@@ -218,6 +219,9 @@ void ZVStrGridPrt1::SetPageFont() {
     canvas.setPen(QPen(Qt::black));
     canvas.setBrush(Qt::NoBrush);
     QFont font = targetGrid_->font();
+    // A size in pixels is one of the screen: the page takes the point size it stands for there.
+    if (font.pointSize() <= 0 && font.pixelSize() > 0)
+        font.setPointSize(std::max(qRound(font.pixelSize() * PointsPerInch / screenDpiY_), 1));
     if (pageScaleY_ != 1 && font.pointSize() > 0)
         font.setPointSize(std::max<int32_t>(Trunc(Extended(font.pointSize()) * screenRatioY_ / 1000), 1));
     canvas.setFont(font);

@@ -35,7 +35,7 @@ ChangeFilters NotificationFlags(TDirMonitorFilter filter) {
 
 TFindTimer::TFindTimer(QObject* owner) : QTimer(owner), FInterval(MonitorInterval) {
     connect(this, &QTimer::timeout, this, [] { PollMonitors(); });
-    start(FInterval);
+    SetInterval(FInterval);
 }
 
 void TFindTimer::SetInterval(int value) {
@@ -111,6 +111,7 @@ void PollMonitors() {
         TDirMonitor* monitor = *next;
         served.push_back(monitor);
         monitor->ChangeHandle->Rearm();
-        if (monitor->OnChange) monitor->OnChange(monitor);
+        // A copy, since the handler may delete the monitor and with it the event.
+        if (const auto handler = monitor->OnChange) handler(monitor);
     }
 }

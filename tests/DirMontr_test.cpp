@@ -265,3 +265,59 @@ TEST(DirMonitor, TheTimerPollsFromTheEventLoop) {
     while (w.changes == 0 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
     EXPECT_EQ(w.changes, 1);
 }
+
+TEST(DirMonitorTimer, AStoppedIntervalKeepsANewTimerStopped) {
+    TDirMonitor::SetInterval(0);
+    TFindTimer timer;
+    EXPECT_FALSE(timer.isActive());
+    TDirMonitor::SetInterval(DefaultMonitorInterval);
+}
+
+namespace {
+
+int handlersAlive = 0;
+int handlersAliveAfterDelete = 0;
+
+// Part of a handler's state: counts the copies of the handler that exist.
+struct HandlerProbe {
+    HandlerProbe() { ++handlersAlive; }
+    HandlerProbe(const HandlerProbe&) { ++handlersAlive; }
+    ~HandlerProbe() { --handlersAlive; }
+};
+
+}  // namespace
+
+TEST(DirMonitor, AHandlerMayDeleteItsOwnMonitor) {
+    TestFolder dir;
+    auto* monitor = new TDirMonitor;
+    monitor->SetDirectory(QDir::cleanPath(dir.Path()));
+    monitor->OnChange = [probe = HandlerProbe()](QObject* sender) {
+        delete sender;
+        handlersAliveAfterDelete = handlersAlive;
+    };
+    monitor->SetActive(true);
+    dir.Write("x.txt", "x");
+    PollMonitors();
+    EXPECT_GT(handlersAliveAfterDelete, 0);  // the running handler was not destroyed under it
+    EXPECT_FALSE(MonitorTimer().isActive());
+}
+
+TEST(DirMonitor, ASubfolderMovedOutOfTheTreeIsNoLongerWatched) {
+    Watched w({F::dmfFileName, F::dmfDirName});
+    TestFolder elsewhere;
+    QDir().mkpath(w.dir.FilePath("sub/deep"));
+    w.monitor.SetIncludeSubDir(true);
+    w.monitor.SetActive(true);
+    const QString moved = elsewhere.FilePath("sub");
+    ASSERT_TRUE(QDir().rename(w.dir.FilePath("sub"), moved));
+    EXPECT_EQ(w.Tick(), 1);
+    elsewhere.Write("sub/a.txt", "a");
+    elsewhere.Write("sub/deep/b.txt", "b");
+    EXPECT_EQ(w.Tick(), 0);
+
+    // Moved back in, it is watched again.
+    ASSERT_TRUE(QDir().rename(moved, w.dir.FilePath("sub")));
+    EXPECT_EQ(w.Tick(), 1);
+    w.dir.Write("sub/deep/c.txt", "c");
+    EXPECT_EQ(w.Tick(), 1);
+}

@@ -261,6 +261,22 @@ TEST_F(GridPrinterTest, DrawPageDrawsThePrinterPageAtScreenResolution) {
     EXPECT_EQ(page.pixelColor(2 * left + 150, top + 50), QColor(Qt::black));
 }
 
+TEST_F(GridPrinterTest, AFontSizedInScreenPixelsKeepsItsPointSizeOnThePage) {
+    Rows({100});
+    QFont font = grid.font();
+    font.setPixelSize(24);
+    grid.setFont(font);
+    const int points = qRound(24 * 72.0 / grid.logicalDpiY());
+    std::vector<int> sizes;
+    gp.OnDrawCell = [&](int32_t, int32_t, const QRect&) { sizes.push_back(gp.PageCanvas()->font().pointSize()); };
+    printer.dpiY = 4 * grid.logicalDpiY();
+    PrintDocument();
+    QImage page;
+    gp.SetScreenRatioY(2000);
+    gp.DrawPage(page, 1);
+    EXPECT_EQ(sizes, (std::vector<int>{points, 2 * points}));
+}
+
 // A real print through the system printer into a PDF file, read back as pictures.
 TEST(GridPrinterPdf, PrintedPagesShowTheCells) {
     TestFolder folder;

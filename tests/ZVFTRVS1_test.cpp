@@ -2,7 +2,10 @@
 #include "support/HomeFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -133,6 +136,19 @@ TEST_F(TreeFixture, ListsFoldersOnlyInOrderAndReadsThemOnFirstExpansion) {
     HomeNode()->setExpanded(true);
     EXPECT_EQ(HomeNode()->childCount(), 4);
     EXPECT_EQ(changes, 0);
+}
+
+TEST_F(TreeFixture, NamesThatNoPathCanHoldAreNotListed) {
+    home.MakeFolder("ok");
+    home.MakeFolder(QStringLiteral("日本 語\\x"));
+    const QByteArray bad = QFile::encodeName(home.Root()) + "/bad\xff";
+    ASSERT_EQ(::mkdir(bad.constData(), 0700), 0);
+    ASSERT_EQ(::mkdir((bad + "/inner").constData(), 0700), 0);
+    Build();
+    HomeNode()->setExpanded(true);
+    EXPECT_EQ(ChildTexts(HomeNode()), (QStringList{"ok", QStringLiteral("日本 語\\x")}));
+    tree->setCurrentItem(ChildNamed(HomeNode(), QStringLiteral("日本 語\\x")));
+    EXPECT_EQ(tree->GetSelectedPath(), home.Root() + QStringLiteral("/日本 語\\x"));
 }
 
 TEST_F(TreeFixture, AMarkedFolderFoundEmptyIsReadAgainAtTheNextExpansion) {
