@@ -94,7 +94,8 @@ private:
     QStringList formatNames_;
     bool loadsFiles_ = false;
     Entries entries_;
-    mutable std::recursive_mutex calls_;
+    // Shared by every object of one module: a library reached by two names loads once.
+    std::shared_ptr<std::recursive_mutex> calls_;
 };
 
 class TLoaderSPI : public TSPI {
