@@ -28,7 +28,12 @@ public:
         do {
             ++last_;
         } while (last_ == 0 || blocks_.contains(last_));
-        blocks_.emplace(last_, std::move(block));
+        // The caller is plug-in code: running out of memory gives no block, never an exception.
+        try {
+            blocks_.emplace(last_, std::move(block));
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         return last_;
     }
 

@@ -1,11 +1,25 @@
 #include "plugins/SPIs.h"
 
 #include <cstring>
+#include <map>
 
 namespace {
 
 // GetPluginInfo writes into a buffer of this size, told one byte less so a NUL always fits.
 constexpr int32_t InfoBufferSize = 256;
+
+// The lock of the module whose GetPluginInfo lies at entry. A link or a second hard link to a
+// loaded library gives the same module, whose calls must stay serialised.
+std::shared_ptr<std::recursive_mutex> ModuleLock(void* entry) {
+    static std::mutex guard;
+    static std::map<void*, std::weak_ptr<std::recursive_mutex>> locks;
+    const std::lock_guard lock(guard);
+    std::erase_if(locks, [](const auto& item) { return item.second.expired(); });
+    std::weak_ptr<std::recursive_mutex>& slot = locks[entry];
+    std::shared_ptr<std::recursive_mutex> shared = slot.lock();
+    if (!shared) slot = shared = std::make_shared<std::recursive_mutex>();
+    return shared;
+}
 
 }  // namespace
 
@@ -17,6 +31,7 @@ void TSPI::Open(const QString& fileName) {
     fileName_ = handle_->Path().isEmpty() ? fileName : handle_->Path();
     LookupEntries();
     CheckEntryPoints();
+    calls_ = ModuleLock(entries_.getPluginInfo);
     ReadInfoTexts();
     loadsFiles_ = CanLoadFiles();
 }
@@ -79,27 +94,27 @@ void TSPI::ReadInfoTexts() {
 
 int32_t TSPI::GetPluginInfo(int32_t infoNo, char* buffer, int32_t bufferLength) const {
     RequireEntry(entries_.getPluginInfo, "GetPluginInfo");
-    std::lock_guard lock(calls_);
+    std::lock_guard lock(*calls_);
     return reinterpret_cast<SpiGetPluginInfo>(entries_.getPluginInfo)(infoNo, buffer, bufferLength);
 }
 
 int32_t TSPI::IsSupported(const QString& fileName, const void* head) const {
     RequireEntry(entries_.isSupported, "IsSupported");
     const QByteArray name = fileName.toUtf8();
-    std::lock_guard lock(calls_);
+    std::lock_guard lock(*calls_);
     return reinterpret_cast<SpiIsSupported>(entries_.isSupported)(name.constData(), head);
 }
 
 int32_t TSPI::GetPictureInfo(const void* buffer, int32_t length, uint32_t flag, SusiePictureInfo* info) const {
     RequireEntry(entries_.getPictureInfo, "GetPictureInfo");
-    std::lock_guard lock(calls_);
+    std::lock_guard lock(*calls_);
     return reinterpret_cast<SpiGetPictureInfo>(entries_.getPictureInfo)(buffer, length, flag, info);
 }
 
 int32_t TSPI::GetPicture(const void* buffer, int32_t length, uint32_t flag, SpiHandle& bitmapInfo, SpiHandle& bits,
                          SusieProgressCallback callback, int32_t callbackData) const {
     RequireEntry(entries_.getPicture, "GetPicture");
-    std::lock_guard lock(calls_);
+    std::lock_guard lock(*calls_);
     return reinterpret_cast<SpiGetPicture>(entries_.getPicture)(buffer, length, flag, &bitmapInfo, &bits, callback,
                                                                 callbackData);
 }

@@ -94,7 +94,8 @@ private:
     QStringList formatNames_;
     bool loadsFiles_ = false;
     Entries entries_;
-    mutable std::recursive_mutex calls_;
+    // Shared by every object of one module: a library reached by two names loads once.
+    std::shared_ptr<std::recursive_mutex> calls_;
 };
 
 class TLoaderSPI : public TSPI {
@@ -139,7 +140,8 @@ QString ExtensionWithDot(const QString& fileName);
 
 // The key under HKEY_CURRENT_USER where the outside viewer keeps its plug-in folder.
 inline const QString SusiePluginKey = QStringLiteral("\\Software\\Takechin\\Susie\\Plug-in");
-// The folder the outside viewer keeps its plug-ins in: "Path" of its key, empty when there is none.
+// The folder the outside viewer keeps its plug-ins in: "Path" of its key, empty when there is none
+// or it is relative.
 QString SusiePluginFolder();
 
 // The folders the host's search visits; bit n of TSPISearchOptions is option n. The system and

@@ -39,7 +39,8 @@ QString SusiePluginFolder() {
         const Registry registry;
         if (!registry.KeyExists(SusiePluginKey)) return QString();
         const std::optional<RegValue> value = registry.ReadValue(SusiePluginKey, QStringLiteral("Path"));
-        return value && value->IsText() ? value->text : QString();
+        // A relative folder would be found from the current folder, which is searched only when asked.
+        return value && value->IsText() && QDir::isAbsolutePath(value->text) ? value->text : QString();
     } catch (const ERegistryException&) {
         return QString();
     }

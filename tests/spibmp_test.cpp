@@ -263,6 +263,29 @@ TEST_F(SPIBmp, CallsIntoOnePluginAreSerialised) {
     EXPECT_EQ(probe->overlaps.load(), 0);
 }
 
+// A link to a loaded plug-in loads the same module under a second name: both objects share its lock.
+TEST_F(SPIBmp, CallsThroughALinkedPluginAreSerialisedWithTheOriginal) {
+    TestFolder other;
+    ASSERT_TRUE(QFile::link(in->FileName(), other.FilePath("link.spi")));
+    host.Search(other.Path() + "*.spi");
+    ASSERT_EQ(host.Count(), 3);
+    auto* linked = static_cast<TInSPI*>(host.Items(2));
+    ASSERT_EQ(reinterpret_cast<TstProbeEntry>(linked->GetEntry("GetTstProbe"))(), probe);
+    const QByteArray data = TstPicture(4, 4);
+    std::vector<std::thread> threads;
+    for (TInSPI* spi : {in, linked, in, linked})
+        threads.emplace_back([&data, spi] {
+            for (int i = 0; i < 5; ++i) {
+                Loader loader;
+                loader.spi.InSPI = spi;
+                MemoryStream stream(std::vector<uint8_t>(data.begin(), data.end()));
+                loader.spi.LoadFromStreamWithName(stream, QStringLiteral("p.tst"));
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(probe->overlaps.load(), 0);
+}
+
 TEST_F(SPIBmp, PictureInfoReachesTheDIBHandler) {
     const std::pair<QByteArray, TPictureInfoRec> cases[] = {
         {TstPicture(3, 2), {0, 0, 3, 2, 0, 0, 24, QString(), true}},

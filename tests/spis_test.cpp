@@ -337,6 +337,23 @@ TEST_F(SPIHost, CurrentFolderOnlyWhenAsked) {
     QDir::setCurrent(before);
 }
 
+// A relative Susie folder would be found from the current folder: it is left out.
+TEST_F(SPIHost, RelativeSusieFolderIsNotSearched) {
+    TestFolder current;
+    Install(current, "tstin", "sub/a.spi");
+    Install(current, "tstjpg", "b.spi");
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(current.Path());
+    for (const QString& path : {QStringLiteral("sub"), QStringLiteral("."), QStringLiteral("./")}) {
+        SCOPED_TRACE(path.toStdString());
+        SetSusiePath(path);
+        TestHost host;
+        host.Loaded();
+        EXPECT_EQ(host.Count(), 0);
+    }
+    QDir::setCurrent(before);
+}
+
 TEST_F(SPIHost, MaskWithFolderSearchesThatFolderOnly) {
     TestFolder app, other;
     Install(app, "tstin", "a.spi");
