@@ -249,7 +249,7 @@ int32_t SusieProgress(int32_t num, int32_t denom, int32_t data) {
     if (loader->progressFailure_) return 1;
     // Nothing may unwind through the plug-in's frames: a failure is kept and raised once it returned.
     try {
-        loader->Report(TProgressStage::psRunning, uint8_t(MulDiv(num, 98, denom) + 1), false);
+        loader->Report(TProgressStage::psRunning, uint8_t(uint32_t(MulDiv(num, 98, denom)) + 1u), false);
         return 0;
     } catch (const EAbort&) {
         return 1;
