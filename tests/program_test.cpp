@@ -1,9 +1,12 @@
 #include "baselib/ccdll1.h"
+#include "catalogue/main1.h"
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "settings/ProgramGlobals.h"
-#include "settings/quimbo.h"
+#include "catalogue/quimbo.h"
 #include "support/RecordingMessages.h"
+#include "support/RecordingSleep.h"
+#include "support/RecordingStacking.h"
 #include "support/TestFolder.h"
 
 #include <QCoreApplication>
@@ -11,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,8 +68,25 @@ protected:
         LayLibrary(QStringLiteral(QUIMBO_BIN_DIR "/QUIMBO1D.DLL"));
     }
     ~Program() override {
+        SetProgramStepObserver(nullptr);
         ReleaseCompanionLib();
         qputenv("HKCU_FILE", savedRegistry);
+    }
+
+    // Runs the program with a parameter (no splash); inLoop runs once the message loop started,
+    // then the main window is closed as File > Exit does.
+    // onStep sees every step as it begins.
+    int Run(std::function<void()> inLoop = {}, std::function<void(ProgramStep)> onStep = {}) {
+        SetProgramStepObserver([this, inLoop, onStep](ProgramStep step) {
+            steps.push_back(step);
+            if (onStep) onStep(step);
+            if (step != ProgramStep::MessageLoop) return;
+            QTimer::singleShot(0, [inLoop] {
+                if (inLoop) inLoop();
+                if (mainf_f1) mainf_f1->mm1_file_endClick();
+            });
+        });
+        return RunProgram(exe, true);
     }
 
     void LayLibrary(const QString& source) const {
@@ -92,10 +114,13 @@ protected:
     QString registryPath = dir.FilePath("hkcu.reg");
     QByteArray savedRegistry = qgetenv("HKCU_FILE");
     RecordingMessages messages;
+    RecordingSleep sleeps;
+    RecordingStacking stacking;
+    std::vector<ProgramStep> steps;
 };
 
 TEST_F(Program, FirstRunStoresEveryDefaultAndItsOwnPath) {
-    ASSERT_EQ(RunProgram(exe), 0);
+    ASSERT_EQ(Run(), 0);
     EXPECT_TRUE(messages.boxes.empty());
     ExpectDefaultsStored(dir.Path());
     EXPECT_EQ(::Registry(registryPath).ReadValue(SharedPathKey, "QUIMBO"), RegValue::String(exe));
@@ -103,19 +128,34 @@ TEST_F(Program, FirstRunStoresEveryDefaultAndItsOwnPath) {
     EXPECT_EQ(QCoreApplication::applicationName(), "quimbo");
 }
 
-TEST_F(Program, ExecutableRunsWithAPrivateRegistryFile) {
-    QProcess run;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HKCU_FILE", registryPath);
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    run.setProcessEnvironment(env);
-    run.start(QStringLiteral(QUIMBO_BIN_DIR "/quimbo"), {});
-    ASSERT_TRUE(run.waitForFinished(30000));
-    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+TEST_F(Program, TerminationSignalsEndTheExecutableAsExitDoes) {
     const QString binDir = QFileInfo(QStringLiteral(QUIMBO_BIN_DIR "/quimbo")).canonicalPath() + '/';
-    ExpectDefaultsStored(binDir);
-    EXPECT_EQ(::Registry(registryPath).ReadValue(SharedPathKey, "QUIMBO"), RegValue::String(binDir + "quimbo"));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        // The data folder appears during start-up, after the signals are caught.
+        const QString dataDir = dir.FilePath(QStringLiteral("data%1").arg(signal));
+        LayRegistry("[SOFTWARE\\Other]\n\"kept\"=\"yes\"\n[SOFTWARE\\ostrel\\QUIMBO\\option]\n"
+                    "\"val_titlewait\"=\"0\"\n\"val_fir\"=\"" + dataDir.toUtf8() + "\"\n");
+        QProcess run;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HKCU_FILE", registryPath);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.setProcessEnvironment(env);
+        run.start(QStringLiteral(QUIMBO_BIN_DIR "/quimbo"), {QStringLiteral("x")});
+        ASSERT_TRUE(run.waitForStarted());
+        for (int i = 0; i < 600 && !QFileInfo(dataDir).isDir() && run.state() == QProcess::Running; ++i)
+            run.waitForFinished(50);
+        ASSERT_EQ(run.state(), QProcess::Running) << run.readAllStandardError().constData();
+        ::kill(pid_t(run.processId()), signal);
+        ASSERT_TRUE(run.waitForFinished(30000));
+        EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+        ::Registry reg(registryPath);
+        EXPECT_EQ(reg.ReadValue(SharedPathKey, "QUIMBO"), RegValue::String(binDir + "quimbo"));
+        EXPECT_EQ(reg.ReadValue("SOFTWARE\\Other", "kept"), RegValue::String("yes"));
+        EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "val_fir"), RegValue::String(dataDir));
+        EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "main", "width"), RegValue::String("400"));
+    }
 }
 
 TEST_F(Program, BadRegistryStopsStartUpAndLeavesTheFileAlone) {
@@ -135,7 +175,7 @@ TEST_F(Program, BadRegistryStopsStartUpAndLeavesTheFileAlone) {
         SCOPED_TRACE(qPrintable(c.message));
         LayRegistry(c.text);
         messages.boxes.clear();
-        EXPECT_EQ(RunProgram(exe), 1);
+        EXPECT_EQ(Run(), 1);
         ASSERT_EQ(messages.boxes.size(), 1u);
         EXPECT_EQ(messages.boxes[0].kind, MsgKind::Error);
         EXPECT_EQ(messages.boxes[0].title, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝ ｴﾗｰ"));
@@ -147,7 +187,7 @@ TEST_F(Program, BadRegistryStopsStartUpAndLeavesTheFileAlone) {
 
 TEST_F(Program, MissingCompanionLibraryStopsBeforeTheRegistry) {
     QFile::remove(dir.FilePath("QUIMBO1D.DLL"));
-    EXPECT_EQ(RunProgram(exe), 1);
+    EXPECT_EQ(Run(), 1);
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_TRUE(messages.boxes[0].text.endsWith("DLL not Found"));
     EXPECT_FALSE(QFile::exists(registryPath));
@@ -168,7 +208,7 @@ TEST_F(Program, UnreadyCompanionLibraryLetsStartUpGoOn) {
             EXPECT_EQ(e.Message(), "DLL not found");
         }
         ReleaseCompanionLib();
-        EXPECT_EQ(RunProgram(exe), 0);
+        EXPECT_EQ(Run(), 0);
     }
     EXPECT_TRUE(messages.boxes.empty());
 }
@@ -267,6 +307,103 @@ TEST_F(Program, DataFolderIsMadeWithItsParents) {
     EnsureDataFolder(false);
     EXPECT_EQ(val_fir, dir.FilePath("DATA.QMB"));
     EXPECT_EQ(DataDir, val_fir);
+}
+
+}  // namespace
+
+namespace {
+
+using S = ProgramStep;
+
+TEST_F(Program, StartsAndEndsInItsFixedOrder) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"20000\"\n");
+    bool windowHiddenDuringWait = false, windowAliveAtSave = false, windowGoneAtRelease = false;
+    sleeps.onSleep = [&](int) { windowHiddenDuringWait = mainf_f1 && !mainf_f1->isVisible(); };
+    // The builder that the main window stops may still ask the companion library for work files.
+    const auto libraryAnswers = [] {
+        QString name;
+        try {
+            MakeUniqueFileInDir(WorkDir, name, 1);
+            return !name.isEmpty();
+        } catch (const Exception&) {
+            return false;
+        }
+    };
+    bool libraryOpenAtDestroy = false;
+    const int code = Run({}, [&](ProgramStep step) {
+        if (step == S::SaveSettings) windowAliveAtSave = mainf_f1 && mainf_f1->Closing == 1;
+        if (step == S::DestroyMainWindow) libraryOpenAtDestroy = mainf_f1 && !mainf_f1->isVisible() && libraryAnswers();
+        if (step == S::ReleaseCompanionLib) windowGoneAtRelease = mainf_f1 == nullptr;
+    });
+    EXPECT_EQ(code, 0);
+    const std::vector<ProgramStep> expected{
+        S::InitPaths,  S::LoadSettings,         S::CreateMainWindow, S::HintsOn,        S::ApplyWindowPlacement,
+        S::TitleWait,  S::MessageLoop,          S::StoreWindowPlacement, S::SaveSettings, S::HideMainWindow,
+        S::DestroyMainWindow, S::ReleaseCompanionLib,
+    };
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(sleeps.waits, std::vector<int>{10000});
+    EXPECT_TRUE(windowHiddenDuringWait);
+    EXPECT_TRUE(windowAliveAtSave);
+    EXPECT_TRUE(libraryOpenAtDestroy);
+    EXPECT_TRUE(windowGoneAtRelease);
+    EXPECT_TRUE(messages.boxes.empty());
+    EXPECT_EQ(::Registry(registryPath).ReadValue(SettingsKeyPath + "option", "val_titlewait"), RegValue::String("10000"));
+}
+
+TEST_F(Program, NoWaitWithoutATitleWait) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"-3\"\n");
+    EXPECT_EQ(Run(), 0);
+    EXPECT_TRUE(sleeps.waits.empty());
+}
+
+TEST_F(Program, FailureInStartUpClosesDownThenReports) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_fir\"=\"no-such-data-folder\"\n");
+    bool windowGoneAtReport = false;
+    SetProgramStepObserver([&](ProgramStep step) {
+        steps.push_back(step);
+        if (step == S::ReportFailure) windowGoneAtReport = mainf_f1 == nullptr && messages.boxes.empty();
+    });
+    EXPECT_EQ(RunProgram(exe, false), 1);
+    const std::vector<ProgramStep> expected{S::InitPaths,         S::LoadSettings,        S::CreateMainWindow,
+                                            S::HintsOn,           S::ApplyWindowPlacement, S::DestroyMainWindow,
+                                            S::ReleaseCompanionLib, S::ReportFailure};
+    EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(windowGoneAtReport);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].title, MsgApplicationErrorTitle);
+    EXPECT_TRUE(sleeps.waits.empty());
+}
+
+TEST_F(Program, CommandFailureInTheLoopOnlyShowsItsMessage) {
+    // The failing command runs from the loop before the window is closed.
+    EXPECT_EQ(Run({},
+                  [](ProgramStep step) {
+                      if (step == S::MessageLoop)
+                          QTimer::singleShot(0, [] { throw Exception(QStringLiteral("印刷できません")); });
+                  }),
+              0);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].title, "quimbo");
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("印刷できません"));
+}
+
+TEST_F(Program, ChangesMadeWhileRunningAreSavedBesideOtherPrograms) {
+    LayRegistry("[SOFTWARE\\Other]\n\"kept\"=dword:00000005\n[SOFTWARE\\ostrel\\QUIMBO\\main]\n\"trv_show\"=\"1\"\n");
+    EXPECT_EQ(Run([] {
+                  mainf_f1->move(40, 30);
+                  mainf_f1->resize(420, 310);
+                  mainf_f1->ShowFolderView(0);
+              }),
+              0);
+    ::Registry reg(registryPath);
+    const auto stored = [&](const char* key) { return reg.ReadValue(SettingsKeyPath + "main", key).value_or(RegValue()).text; };
+    EXPECT_EQ(stored("top"), "30");
+    EXPECT_EQ(stored("left"), "40");
+    EXPECT_EQ(stored("width"), "420");
+    EXPECT_EQ(stored("height"), "310");
+    EXPECT_EQ(stored("trv_show"), "0");
+    EXPECT_EQ(reg.ReadValue("SOFTWARE\\Other", "kept"), RegValue::DWord(5));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Test entry: a headless application and a private registry file for every test binary.
-#include <QApplication>
+#include "platform/Application.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -10,6 +11,6 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    TApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,3 @@
-#include "settings/quimbo.h"
+#include "catalogue/quimbo.h"
 
 int main(int argc, char** argv) { return ProgramMain(argc, argv); }

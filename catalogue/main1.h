@@ -1,0 +1,129 @@
+#pragma once
+// Tmainf_f1: the catalogue's main window. A thumbnail grid fills it between the tool bar and the
+// status bar; it owns the folder view window, the directory monitor and the grid printer.
+#include "platform/StringGrid.h"
+#include "platform/WindowMessages.h"
+
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+#include <cstdint>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class QToolBar;
+class TDirMonitor;
+class Tviewfolder2_f1;
+class ZVStrGridPrt1;
+
+class Tmainf_f1 : public QWidget {
+    Q_OBJECT
+public:
+    // FormCreate: builds the components and the owned objects; the window stays hidden.
+    explicit Tmainf_f1(QWidget* parent = nullptr);
+    // FormDestroy: switches the monitor off and stops the builder before the owned objects go.
+    ~Tmainf_f1() override;
+
+    // Components, named as their objects.
+    QMenuBar* mm1 = nullptr;
+    QMenu* pm1 = nullptr;
+    QWidget* CoolBar1 = nullptr;
+    QToolBar* tb1 = nullptr;
+    QList<QIcon> igl1;  // the tool-button images, indexes 0 to 10
+    StringGrid* dg1 = nullptr;
+    QWidget* stb = nullptr;  // the status bar: two panels
+    Tviewfolder2_f1* FolderView = nullptr;  // owned; a window of its own
+    QTimer* SlideTimer = nullptr;
+    QLabel* CellImage = nullptr;  // never shown: the canvas a cell is composed on
+
+    // A menu item or tool button by its name (also the separators), nullptr when there is none.
+    QAction* MenuItem(const QString& name) const;
+    // Status bar panel 0 (folder and counts) and 1 (hints).
+    QString StatusPanelText(int panel) const;
+    void SetStatusPanelText(int panel, const QString& text);
+    int StatusPanelWidth(int panel) const;
+    // The window's message handle.
+    WindowHandle Handle() const { return handle_; }
+
+    // Lays the grid out for cells of that size and sets VisibleCols and VisibleRows.
+    void LayoutGrid(int32_t CellWidth, int32_t CellHeight);
+    // Whole cells that fit in the grid (the window when the grid is hidden), at least 1 each.
+    void GetVisibleCellCounts(int32_t& Cols, int32_t& Rows) const;
+    // Once armed and with the grid shown: sizes the window so that the visible whole cells fill the
+    // grid exactly. Repaints the grid in every case.
+    void FitWindowToGrid();
+    void MeasureScrollBar();
+    // Hides and restores the grid, which repaints it whole; mode 1 shows a hidden grid for a moment.
+    void ReshowGrid(int32_t Mode);
+    void ApplicationHint(QObject* Sender);
+
+    void SetToolbarHints();
+    void ClearSortChecks();
+    // Checks the sort items that val_stype and val_shl name.
+    void UpdateSortMenu();
+    // 0 hides the folder view, 1 shows it (and trv_show follows); then the check mark follows trv_show.
+    void ShowFolderView(uint8_t Show);
+    void UpdateFolderViewCheck();
+    void FolderViewCloseForm(QObject* Sender);
+    void StopThread();
+
+    void mm1_file_endClick();
+
+    // Fields shared with the catalogue's other units; bytes hold 0 or 1.
+    uint8_t ResizeBusy = 0;
+    uint8_t FitBusy = 0;
+    uint8_t ShowBusy = 0;
+    uint8_t LayoutBusy = 0;
+    uint8_t Destroying = 0;
+    uint8_t Closing = 0;
+    uint8_t OpenBusy = 0;
+    uint8_t Refreshing = 0;
+    uint8_t Rebuilding = 0;
+    QStringList SlideList;
+    int32_t SlideIndex = 0;
+    uint8_t SlideActive = 0;
+    int32_t MouseCol = -1, MouseRow = -1;
+    int32_t CurrentCol = -1, CurrentRow = -1;
+    int32_t AnchorCol = -1, AnchorRow = -1;
+    QString FolderPath;
+    int32_t VisibleCols = 1, VisibleRows = 1;
+    uint8_t FolderLoaded = 0;
+    uint8_t ThreadPaused = 1;
+    uint8_t ReadingData = 0;
+    uint8_t FitArmed = 0;
+    uint8_t ProgressOpen = 0;
+    uint8_t PreviewMode = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;    // FormShow
+    void resizeEvent(QResizeEvent* event) override;  // FormResize
+    void closeEvent(QCloseEvent* event) override;  // FormClose
+    void mousePressEvent(QMouseEvent* event) override;  // FormMouseDown
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void LayStatusPanels();
+    void SetUpGrid();
+    void FormShow();
+    void FormResize();
+    intptr_t WndProc(unsigned msg, intptr_t wParam, intptr_t lParam);
+    void WMMouseNotify(intptr_t lParam);
+
+    QLabel* stbPanels_[2] = {};
+    int stbPanel0Width_ = 0;
+    WindowHandle handle_ = 0;
+};
+
+// The window's module state, one of each while the main window exists.
+extern Tmainf_f1* mainf_f1;
+extern TDirMonitor* FolderMonitor;
+extern ZVStrGridPrt1* GridPrinter;
+extern QImage* ScratchBitmap;
+extern uint8_t FolderChangeRefresh;  // flag_fdrew when the window was made; a change counts from the next start
+extern int32_t ScrollBarWidth;       // what the grid's border and vertical scroll bar take

@@ -1,0 +1,130 @@
+#include "catalogue/quimbo.h"
+
+#include "catalogue/main1.h"
+#include "platform/Application.h"
+#include "platform/Errors.h"
+#include "platform/MessageService.h"
+#include "platform/SleepService.h"
+#include "settings/ProgramGlobals.h"
+#include "settings/WindowPlacement.h"
+#include "shell/vfolder2.h"
+
+#include <QFileInfo>
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <typeinfo>
+
+namespace {
+
+std::function<void(ProgramStep)> stepObserver;
+
+struct Failure {
+    QString kind;
+    QString message;
+};
+
+void Step(ProgramStep step) {
+    if (stepObserver) stepObserver(step);
+}
+
+QString KindOf(const std::exception& e) {
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status),
+                                                           &std::free);
+    return QString::fromLatin1(status == 0 && name ? name.get() : typeid(e).name());
+}
+
+Failure FailureOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return {e.ClassName(), e.Message()};
+    } catch (const std::exception& e) {
+        return {KindOf(e), QString::fromLocal8Bit(e.what())};
+    } catch (...) {
+        return {QStringLiteral("unknown"), QString()};
+    }
+}
+
+// The error box (the real message service also writes it to stderr, so a failed start shows
+// without a display).
+void ReportFailure(const Failure& failure) {
+    Step(ProgramStep::ReportFailure);
+    Messages().Show(MsgKind::Error, MsgApplicationErrorTitle, failure.kind + QStringLiteral(": ") + failure.message,
+                    MsgButtons::Ok);
+}
+
+// From the settings to the hidden main window after the loop; a failure skips the rest, the saving
+// of the settings included.
+void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool& closeRequested) {
+    Step(ProgramStep::LoadSettings);
+    LoadSettings();
+    Step(ProgramStep::CreateMainWindow);
+    mainForm = std::make_unique<Tmainf_f1>();
+    Step(ProgramStep::HintsOn);
+    if (TApplication* app = TApplication::Instance()) app->SetShowHint(true);
+    Step(ProgramStep::ApplyWindowPlacement);
+    ApplyWindowPlacement(*mainForm, *mainForm->FolderView, [&] { mainForm->UpdateSortMenu(); });
+    Step(ProgramStep::TitleWait);
+    if (val_titlewait > 0) Sleeper().Sleep(val_titlewait);
+    Step(ProgramStep::MessageLoop);
+    mainForm->show();
+    if (closeRequested) mainForm->mm1_file_endClick();
+    if (!mainForm->Closing) QApplication::exec();
+    Step(ProgramStep::StoreWindowPlacement);
+    StoreWindowPlacement(*mainForm, *mainForm->FolderView);
+    Step(ProgramStep::SaveSettings);
+    SaveSettings();
+    Step(ProgramStep::HideMainWindow);
+    mainForm->hide();
+}
+
+}  // namespace
+
+void SetProgramStepObserver(std::function<void(ProgramStep)> observer) { stepObserver = std::move(observer); }
+
+void SetTitleFromExe(const QString& exePath) {
+    QCoreApplication::setApplicationName(QFileInfo(exePath).completeBaseName());
+}
+
+int RunProgram(const QString& exePath, bool hasParameters) {
+    (void)hasParameters;  // the title splash is shown without parameters once its window exists
+    TApplication* app = TApplication::Instance();
+    std::unique_ptr<Tmainf_f1> mainForm;
+    // A termination signal ends the program as File > Exit does, also when it comes before the loop.
+    bool closeRequested = false;
+    if (app)
+        app->HandleTerminationSignals([&] {
+            closeRequested = true;
+            if (mainForm) mainForm->mm1_file_endClick();
+        });
+    std::optional<Failure> failure;
+    try {
+        SetTitleFromExe(exePath);
+        Step(ProgramStep::InitPaths);
+        InitPaths(exePath);
+        try {
+            RunGuardedStretch(mainForm, closeRequested);
+        } catch (...) {
+            failure = FailureOf(std::current_exception());
+        }
+        // The main window stops the builder, which needs the companion library until it has ended.
+        Step(ProgramStep::DestroyMainWindow);
+        mainForm.reset();
+    } catch (...) {
+        failure = FailureOf(std::current_exception());
+    }
+    Step(ProgramStep::ReleaseCompanionLib);
+    ReleaseCompanionLib();
+    if (app) app->HandleTerminationSignals(nullptr);
+    if (!failure) return 0;
+    ReportFailure(*failure);
+    return 1;
+}
+
+int ProgramMain(int argc, char** argv) {
+    TApplication app(argc, argv);
+    return RunProgram(RunningExePath(), argc > 1);
+}
