@@ -6,6 +6,7 @@
 #include "settings/WindowPlacement.h"
 #include "shell/DirMontr.h"
 #include "shell/vfolder2.h"
+#include "thumbs/rdthrds.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -103,6 +104,9 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     MenuItem(QStringLiteral("mm1_help_keyword"))->setVisible(false);
     MenuItem(QStringLiteral("mm1_help_usehelp"))->setVisible(false);
     SetToolbarHints();
+    ConnectFolderHandling();
+    ConnectGrid();
+    ConnectMenus();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });
 }
 
@@ -182,6 +186,7 @@ void Tmainf_f1::FormShow() {
     LayoutGrid(ThumbWidth, ThumbHeight);
     ShowFolderView(trv_show);
     if (flag_lopenf == 1) FolderView->SetFolder(val_lastdatadir);
+    UpdateMenuStates();
     ShowBusy = 0;
 }
 
@@ -207,6 +212,8 @@ void Tmainf_f1::closeEvent(QCloseEvent* event) {
     Closing = 1;
     trv_show = FolderView->isVisible() ? 1 : 0;
     FolderView->close();
+    SaveProgressPosition();
+    HideProgressWindow();
     // The main window's closing ends the message loop.
     QCoreApplication::exit(0);
 }
@@ -220,9 +227,21 @@ void Tmainf_f1::mousePressEvent(QMouseEvent* event) {
 void Tmainf_f1::LayoutGrid(int32_t CellWidth, int32_t CellHeight) {
     LayoutBusy = 1;
     const int32_t gl = dg1->GridLineWidth();
-    // Without a folder the last column may go without its trailing grid line.
-    dg1->SetColCount(std::max<int32_t>(1, (dg1->ClientWidth() + gl) / (CellWidth + gl)));
-    dg1->SetRowCount(std::max<int32_t>(1, dg1->ClientHeight() / std::max(1, CellHeight)));
+    if (FolderLoaded == 1 && ReadThread) {
+        // As many rows as the entries need, and at least the whole rows that fit.
+        dg1->SetDefaultColWidth(CellWidth);
+        dg1->SetDefaultRowHeight(CellHeight);
+        int32_t cols = 0, rows = 0;
+        GetVisibleCellCounts(cols, rows);
+        const int32_t shown = std::max<int32_t>(ReadThread->ShownCount(), 0);
+        const int32_t needed = shown / cols + (shown % cols > 0 ? 1 : 0);
+        dg1->SetColCount(cols);
+        dg1->SetRowCount(std::max(rows, needed));
+    } else {
+        // Without a folder the last column may go without its trailing grid line.
+        dg1->SetColCount(std::max<int32_t>(1, (dg1->ClientWidth() + gl) / (CellWidth + gl)));
+        dg1->SetRowCount(std::max<int32_t>(1, dg1->ClientHeight() / std::max(1, CellHeight)));
+    }
     dg1->SetDefaultColWidth(CellWidth);
     dg1->SetDefaultRowHeight(CellHeight);
     GetVisibleCellCounts(VisibleCols, VisibleRows);
@@ -303,16 +322,11 @@ void Tmainf_f1::FolderViewCloseForm(QObject*) {
     UpdateFolderViewCheck();
 }
 
-void Tmainf_f1::StopThread() {
-    // The builder of the open folder is stopped here once the folder opening exists.
-    FolderLoaded = 0;
-    ThreadPaused = 0;
-}
-
 void Tmainf_f1::mm1_file_endClick() { close(); }
 
 intptr_t Tmainf_f1::WndProc(unsigned msg, intptr_t, intptr_t lParam) {
     if (msg == WM_MOUSENOTIFY) WMMouseNotify(lParam);
+    else if (msg == WM_REFRESHFOLDER) WMRefreshFolder();
     return 0;
 }
 
