@@ -24,6 +24,7 @@
 #include <algorithm>
 
 Tmainf_f1* mainf_f1 = nullptr;
+TSPIs* PluginHost = nullptr;
 TDirMonitor* FolderMonitor = nullptr;
 ZVStrGridPrt1* GridPrinter = nullptr;
 QImage* ScratchBitmap = nullptr;
@@ -77,8 +78,7 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     layout->addWidget(dg1, 1);
     layout->addWidget(stb);
 
-    // A plug-in the host refuses must not keep the monitor, the printer and the rest from existing:
-    // the plug-in host's loading goes here, its error shown by TApplication::ShowException.
+    CreatePluginHost();
     FolderMonitor = new TDirMonitor(this);
     FolderMonitor->SetActive(false);
     FolderMonitor->SetDirectory(QString());
@@ -120,9 +120,29 @@ Tmainf_f1::~Tmainf_f1() {
     ScratchBitmap = nullptr;
     if (TApplication* app = TApplication::Instance()) app->OnHint = nullptr;
     // The owned objects go with the window's children; the module pointers must not outlive them.
+    PluginHost = nullptr;
     FolderMonitor = nullptr;
     GridPrinter = nullptr;
     mainf_f1 = nullptr;
+}
+
+// A plug-in host that fails must not keep the monitor, the printer and the rest from existing.
+void Tmainf_f1::CreatePluginHost() {
+    try {
+        PluginHost = new TSPIs(this);
+        PluginHost->OnPictureRegister = [this](QObject* sender, TInSPI* spi, const QString& extension,
+                                               const QString& description, TGraphicClass& graphicClass) {
+            SPIsPictureRegister(sender, spi, extension, description, graphicClass);
+        };
+        if (val_usespi == 1) PluginHost->Loaded();
+    } catch (...) {
+        TApplication::ShowException(std::current_exception());
+    }
+}
+
+void Tmainf_f1::SPIsPictureRegister(QObject*, TInSPI*, const QString& AExtension, const QString&,
+                                    TGraphicClass& AGraphicClass) {
+    if (AExtension.toUpper() == QLatin1String("GIF")) AGraphicClass = nullptr;
 }
 
 void Tmainf_f1::BuildStatusBar() {
@@ -227,13 +247,11 @@ void Tmainf_f1::mousePressEvent(QMouseEvent* event) {
 void Tmainf_f1::LayoutGrid(int32_t CellWidth, int32_t CellHeight) {
     LayoutBusy = 1;
     const int32_t gl = dg1->GridLineWidth();
-    if (FolderLoaded == 1 && ReadThread) {
-        // As many rows as the entries need, and at least the whole rows that fit.
-        dg1->SetDefaultColWidth(CellWidth);
-        dg1->SetDefaultRowHeight(CellHeight);
-        int32_t cols = 0, rows = 0;
-        GetVisibleCellCounts(cols, rows);
-        const int32_t shown = std::max<int32_t>(ReadThread->ShownCount(), 0);
+    if (FolderLoaded == 1) {
+        const QSize area = CellArea();
+        const int32_t cols = std::max<int32_t>(1, area.width() / (gl + CellWidth));
+        const int32_t rows = std::max<int32_t>(1, area.height() / (gl + CellHeight));
+        const int32_t shown = ReadThread->ShownCount();
         const int32_t needed = shown / cols + (shown % cols > 0 ? 1 : 0);
         dg1->SetColCount(cols);
         dg1->SetRowCount(std::max(rows, needed));
@@ -248,13 +266,15 @@ void Tmainf_f1::LayoutGrid(int32_t CellWidth, int32_t CellHeight) {
     LayoutBusy = 0;
 }
 
+QSize Tmainf_f1::CellArea() const {
+    return dg1->isHidden() ? size() : QSize(dg1->ClientWidth(), dg1->ClientHeight());
+}
+
 void Tmainf_f1::GetVisibleCellCounts(int32_t& Cols, int32_t& Rows) const {
-    const bool gridShown = !dg1->isHidden();
-    const int width = gridShown ? dg1->ClientWidth() : this->width();
-    const int height = gridShown ? dg1->ClientHeight() : this->height();
+    const QSize area = CellArea();
     const int32_t gl = dg1->GridLineWidth();
-    Rows = std::max<int32_t>(1, height / (gl + dg1->DefaultRowHeight()));
-    Cols = std::max<int32_t>(1, width / (gl + dg1->DefaultColWidth()));
+    Rows = std::max<int32_t>(1, area.height() / (gl + dg1->DefaultRowHeight()));
+    Cols = std::max<int32_t>(1, area.width() / (gl + dg1->DefaultColWidth()));
 }
 
 void Tmainf_f1::FitWindowToGrid() {

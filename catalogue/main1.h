@@ -4,6 +4,7 @@
 #include "platform/StringGrid.h"
 #include "platform/Thread.h"
 #include "platform/WindowMessages.h"
+#include "plugins/SPIs.h"
 #include "thumbs/ThreadCodes.h"
 
 #include <QIcon>
@@ -11,14 +12,15 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
+class DReadThread;
 class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
 class QToolBar;
-class DReadThread;
 class TDirMonitor;
 class Tpreviewf_f1;
 class Tviewfolder2_f1;
@@ -64,6 +66,9 @@ public:
     // Hides and restores the grid, which repaints it whole; mode 1 shows a hidden grid for a moment.
     void ReshowGrid(int32_t Mode);
     void ApplicationHint(QObject* Sender);
+    // The plug-in host's registration: GIF, in any letter case, gets no picture format.
+    void SPIsPictureRegister(QObject* Sender, TInSPI* ASPI, const QString& AExtension, const QString& ADescription,
+                             TGraphicClass& AGraphicClass);
 
     void SetToolbarHints();
     void ClearSortChecks();
@@ -73,7 +78,11 @@ public:
     void ShowFolderView(uint8_t Show);
     void UpdateFolderViewCheck();
     void FolderViewCloseForm(QObject* Sender);
+    // Lifts a pause, stops the builder and waits for the end of its run (its cache written or
+    // deleted), then releases it.
     void StopThread();
+    // Lets the builder go on; the first call starts it.
+    void ContinueThread();
 
     void mm1_file_endClick();
 
@@ -86,7 +95,6 @@ public:
     void StartThread(const QString& Folder, uint8_t Refresh);
     void WaitForThumbnails(uint8_t Refresh);
     void PauseThread();
-    void ContinueThread();
     void LowerThreadPriority();
     void RestoreThreadPriority();
     void SendThreadCommand(TThreadCommand Command, const QString& Path);
@@ -132,7 +140,6 @@ public:
     void ApplySortOrder();
     void mm1_dispClick();
 
-    DReadThread* ReadThread = nullptr;  // owned; valid while FolderLoaded is 1
     Tpreviewf_f1* ProgressWindow = nullptr;
     TThreadPriority SavedPriority = TThreadPriority::tpNormal;
 
@@ -153,6 +160,7 @@ public:
     int32_t CurrentCol = -1, CurrentRow = -1;
     int32_t AnchorCol = -1, AnchorRow = -1;
     QString FolderPath;
+    std::unique_ptr<DReadThread> ReadThread;  // the open folder's builder, while FolderLoaded is 1
     int32_t VisibleCols = 1, VisibleRows = 1;
     uint8_t FolderLoaded = 0;
     uint8_t ThreadPaused = 1;
@@ -168,6 +176,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;  // FormMouseDown
 
 private:
+    void CreatePluginHost();
+    // The area whole cells are counted in: the grid's client area, or the window's while the grid is hidden.
+    QSize CellArea() const;
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
@@ -201,6 +212,7 @@ private:
 
 // The window's module state, one of each while the main window exists.
 extern Tmainf_f1* mainf_f1;
+extern TSPIs* PluginHost;  // nullptr when its creation failed
 extern TDirMonitor* FolderMonitor;
 extern ZVStrGridPrt1* GridPrinter;
 extern QImage* ScratchBitmap;

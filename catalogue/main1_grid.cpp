@@ -114,7 +114,7 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
     if (Destroying == 1 || Closing == 1 || LayoutBusy == 1 || FolderLoaded == 0 || !ReadThread || dg1->isHidden()) return;
     const int32_t index = CellIndex(ACol, ARow, dg1->ColCount());
     const uint64_t generation = builderGeneration_;
-    DReadThread* builder = ReadThread;
+    DReadThread* builder = ReadThread.get();
     const GridViewport view{dg1->LeftCol(), dg1->TopRow(), dg1->VisibleColCount(), dg1->VisibleRowCount()};
     if (wproc2_ == 0 && Refreshing == 0) {
         if (index >= builder->ShownCount()) {

@@ -100,7 +100,7 @@ void Tmainf_f1::StartThread(const QString& Folder, uint8_t Refresh) {
     });
     wproc1_ = std::clamp(val_wproc1, MinDeliveryMode, MaxDeliveryMode);
     wproc2_ = std::clamp(val_wproc2, MinDeliveryMode, MaxDeliveryMode);
-    ReadThread = new DReadThread(FolderPath, builderChannel_);
+    ReadThread = std::make_unique<DReadThread>(FolderPath, builderChannel_);
     ReadThread->DeleteAtEnd = flag_ddataf;
     ReadThread->ShowProgress = 0;
     ReadThread->Refresh = Refresh;
@@ -128,7 +128,7 @@ void Tmainf_f1::StartThread(const QString& Folder, uint8_t Refresh) {
 void Tmainf_f1::WaitForThumbnails(uint8_t Refresh) {
     if (flag_viewprv == 1) ReadThread->ShowProgress = 1;
     ContinueThread();
-    DReadThread* builder = ReadThread;
+    DReadThread* builder = ReadThread.get();
     const uint64_t generation = builderGeneration_;
     // Every wait ends when the folder is closed or another builder took this one's place.
     auto waiting = [&] { return IsCurrentBuilder(generation) && ThreadPaused == 0 && builder->ScanComplete == 0; };
@@ -166,12 +166,12 @@ void Tmainf_f1::StopThread() {
         CloseProgressWindow();
         // From here on the old builder's reports and announcements are stale.
         ++builderGeneration_;
-        DReadThread* builder = std::exchange(ReadThread, nullptr);
+        const std::unique_ptr<DReadThread> builder = std::move(ReadThread);
         FolderLoaded = 0;
         builder->Terminate();
         builder->ReleaseReports();
+        // Serves the builder's sent messages and synchronised calls until its run has ended.
         builder->WaitFor();
-        delete builder;
         // Drops what the old builder posted and no one handled yet.
         UnregisterWindow(std::exchange(builderChannel_, 0));
     }
@@ -202,7 +202,7 @@ void Tmainf_f1::RestoreThreadPriority() {
 void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
     if (FolderLoaded == 0 || !ReadThread) return;
     if (ThreadPaused == 1) ContinueThread();
-    DReadThread* builder = ReadThread;
+    DReadThread* builder = ReadThread.get();
     const uint64_t generation = builderGeneration_;
     builder->CommandPath = Path;
     builder->Command = Command;
@@ -225,7 +225,7 @@ void Tmainf_f1::WMThreadStatus(intptr_t wParam) {
 
 void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
     if (FolderLoaded == 0 || !ReadThread || Destroying == 1 || Closing == 1) return;
-    DReadThread* builder = ReadThread;
+    DReadThread* builder = ReadThread.get();
     const uint64_t generation = builderGeneration_;
     const TThreadStatus code = builder->TakeReport(wParam);
     switch (code) {

@@ -5,9 +5,11 @@
 #include "platform/Errors.h"
 #include "platform/MessageService.h"
 #include "platform/SleepService.h"
+#include "plugins/SPIBmp.h"
 #include "settings/ProgramGlobals.h"
 #include "settings/WindowPlacement.h"
 #include "shell/vfolder2.h"
+#include "windows/ProgramWindows.h"
 
 #include <QFileInfo>
 #include <cxxabi.h>
@@ -58,9 +60,13 @@ void ReportFailure(const Failure& failure) {
 
 // From the settings to the hidden main window after the loop; a failure skips the rest, the saving
 // of the settings included.
-void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool& closeRequested) {
+void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool hasParameters, bool& closeRequested) {
     Step(ProgramStep::LoadSettings);
     LoadSettings();
+    if (!hasParameters) {
+        Step(ProgramStep::ShowTitleSplash);
+        ShowTitleSplash();
+    }
     Step(ProgramStep::CreateMainWindow);
     mainForm = std::make_unique<Tmainf_f1>();
     Step(ProgramStep::HintsOn);
@@ -69,6 +75,8 @@ void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool& closeRequeste
     ApplyWindowPlacement(*mainForm, *mainForm->FolderView, [&] { mainForm->UpdateSortMenu(); });
     Step(ProgramStep::TitleWait);
     if (val_titlewait > 0) Sleeper().Sleep(val_titlewait);
+    Step(ProgramStep::CloseTitleSplash);
+    CloseTitleSplash();
     Step(ProgramStep::MessageLoop);
     mainForm->show();
     if (closeRequested) mainForm->mm1_file_endClick();
@@ -90,7 +98,6 @@ void SetTitleFromExe(const QString& exePath) {
 }
 
 int RunProgram(const QString& exePath, bool hasParameters) {
-    (void)hasParameters;  // the title splash is shown without parameters once its window exists
     TApplication* app = TApplication::Instance();
     std::unique_ptr<Tmainf_f1> mainForm;
     // A termination signal ends the program as File > Exit does, also when it comes before the loop.
@@ -101,27 +108,32 @@ int RunProgram(const QString& exePath, bool hasParameters) {
             if (mainForm) mainForm->mm1_file_endClick();
         });
     std::optional<Failure> failure;
+    Step(ProgramStep::SetUpModules);
+    InitializeSPIBitmaps();
     try {
         SetTitleFromExe(exePath);
         Step(ProgramStep::InitPaths);
         InitPaths(exePath);
         try {
-            RunGuardedStretch(mainForm, closeRequested);
+            RunGuardedStretch(mainForm, hasParameters, closeRequested);
         } catch (...) {
             failure = FailureOf(std::current_exception());
         }
         // The main window stops the builder, which needs the companion library until it has ended.
         Step(ProgramStep::DestroyMainWindow);
         mainForm.reset();
+        Step(ProgramStep::CloseTitleSplash);
+        CloseTitleSplash();
     } catch (...) {
         failure = FailureOf(std::current_exception());
     }
     Step(ProgramStep::ReleaseCompanionLib);
     ReleaseCompanionLib();
     if (app) app->HandleTerminationSignals(nullptr);
-    if (!failure) return 0;
-    ReportFailure(*failure);
-    return 1;
+    if (failure) ReportFailure(*failure);
+    Step(ProgramStep::ReleaseModules);
+    FinalizeSPIBitmaps();
+    return failure ? 1 : 0;
 }
 
 int ProgramMain(int argc, char** argv) {

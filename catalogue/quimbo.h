@@ -5,12 +5,15 @@
 
 // The steps of the body that an observer is told of, each as it begins.
 enum class ProgramStep {
+    SetUpModules,
     InitPaths,
     LoadSettings,
+    ShowTitleSplash,
     CreateMainWindow,
     HintsOn,
     ApplyWindowPlacement,
     TitleWait,
+    CloseTitleSplash,
     MessageLoop,
     StoreWindowPlacement,
     SaveSettings,
@@ -18,6 +21,7 @@ enum class ProgramStep {
     DestroyMainWindow,
     ReleaseCompanionLib,
     ReportFailure,
+    ReleaseModules,
 };
 // Receives every step the body takes; nullptr for none. Tests use it to watch the order.
 void SetProgramStepObserver(std::function<void(ProgramStep)> observer);

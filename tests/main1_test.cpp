@@ -1,11 +1,15 @@
 #include "catalogue/main1.h"
 #include "platform/Application.h"
+#include "platform/PictureFormats.h"
+#include "platform/Registry.h"
+#include "plugins/SPIBmp.h"
 #include "printing/SGrdPrt1.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "shell/vfolder2.h"
 #include "support/RecordingMessages.h"
 #include "support/RecordingStacking.h"
+#include "support/SpiFixtures.h"
 #include "support/TestFolder.h"
 
 #include <QAction>
@@ -35,6 +39,7 @@ protected:
         flag_use_hint1 = 1;
         flag_use_hins1 = 1;
         flag_fdrew = 1;
+        val_usespi = 0;
         form = std::make_unique<Tmainf_f1>();
     }
 
@@ -253,6 +258,82 @@ TEST_F(MainWindow, MouseNotifyAnswersZero) {
     form->show();
     EXPECT_EQ(SendMessage(form->Handle(), WM_MOUSENOTIFY, 0, 0x204), 0);
     EXPECT_EQ(SendMessage(form->Handle(), WM_MOUSENOTIFY, 0, 0x201), 0);
+}
+
+TEST(MainWindowPlugins, FailingHostLeavesEveryOtherObjectInPlace) {
+    WorkDir = TestFolder().FilePath("wrk/");
+    RecordingMessages messages;
+    const TSPIs first;  // a second host cannot be made
+    val_usespi = 1;
+    Tmainf_f1 form;
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].text, QStringLiteral("TSPIs は複数生成できません"));
+    EXPECT_EQ(PluginHost, nullptr);
+    EXPECT_NE(FolderMonitor, nullptr);
+    EXPECT_NE(GridPrinter, nullptr);
+    EXPECT_NE(form.SlideTimer, nullptr);
+    EXPECT_NE(form.FolderView, nullptr);
+    EXPECT_EQ(TSPIs::GlobalSPIs(), &first);
+}
+
+TEST(MainWindowPlugins, ASearchThatRaisesLeavesEveryOtherObjectInPlace) {
+    TestFolder susie, work;
+    WorkDir = work.FilePath("wrk/");
+    InstallSpi(susie, "tstin", "a.spi");
+    InstallSpi(susie, "tstnopicture", "b.spi");  // lacks an export its kind requires
+    {
+        Registry registry;
+        registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(susie.Path()));
+        registry.Close();
+    }
+    InitializeSPIBitmaps();
+    val_usespi = 1;
+    {
+        RecordingMessages messages;
+        Tmainf_f1 form;
+        ASSERT_EQ(messages.boxes.size(), 1u);
+        EXPECT_TRUE(messages.boxes[0].text.contains("b.spi"));
+        ASSERT_NE(PluginHost, nullptr);
+        EXPECT_EQ(PluginHost->Count(), 1);  // the one before the bad plug-in stays
+        EXPECT_NE(FolderMonitor, nullptr);
+        EXPECT_NE(GridPrinter, nullptr);
+        EXPECT_NE(form.SlideTimer, nullptr);
+        EXPECT_NE(form.FolderView, nullptr);
+    }
+    FinalizeSPIBitmaps();
+    val_usespi = 0;
+}
+
+TEST(MainWindowPlugins, GifGetsNoPictureFormat) {
+    TestFolder susie, work;
+    WorkDir = work.FilePath("wrk/");
+    InstallSpi(susie, "tstgifpng", "gifpng.spi");
+    {
+        Registry registry;
+        registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(susie.Path()));
+        registry.Close();
+    }
+    InitializeSPIBitmaps();
+    val_usespi = 1;
+    {
+        RecordingMessages messages;
+        Tmainf_f1 form;
+        EXPECT_TRUE(messages.boxes.empty());
+        ASSERT_NE(PluginHost, nullptr);
+        EXPECT_EQ(PluginHost->Count(), 1);
+        EXPECT_TRUE(PictureFormats::Instance().Find("png").has_value());
+        EXPECT_FALSE(PictureFormats::Instance().Find("gif").has_value());
+        TGraphicClass offered = reinterpret_cast<TGraphicClass>(&form);
+        for (const char* ext : {"gif", "GIF", "Gif"}) {
+            form.SPIsPictureRegister(PluginHost, nullptr, ext, "GIF", offered);
+            EXPECT_EQ(offered, nullptr) << ext;
+            offered = reinterpret_cast<TGraphicClass>(&form);
+        }
+        form.SPIsPictureRegister(PluginHost, nullptr, "png", "PNG", offered);
+        EXPECT_EQ(offered, reinterpret_cast<TGraphicClass>(&form));
+    }
+    FinalizeSPIBitmaps();
+    val_usespi = 0;
 }
 
 TEST(Application, CommandFailuresInTheLoopShowTheirMessageAndTheLoopGoesOn) {

@@ -1,5 +1,7 @@
 #include "baselib/ccdll1.h"
 #include "catalogue/main1.h"
+#include "windows/ProgramWindows.h"
+#include "windows/Title3.h"
 #include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "settings/ProgramGlobals.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QProcess>
 #include <QTimer>
 #include <csignal>
@@ -337,9 +340,10 @@ TEST_F(Program, StartsAndEndsInItsFixedOrder) {
     });
     EXPECT_EQ(code, 0);
     const std::vector<ProgramStep> expected{
-        S::InitPaths,  S::LoadSettings,         S::CreateMainWindow, S::HintsOn,        S::ApplyWindowPlacement,
-        S::TitleWait,  S::MessageLoop,          S::StoreWindowPlacement, S::SaveSettings, S::HideMainWindow,
-        S::DestroyMainWindow, S::ReleaseCompanionLib,
+        S::SetUpModules,     S::InitPaths,        S::LoadSettings,         S::CreateMainWindow,
+        S::HintsOn,          S::ApplyWindowPlacement, S::TitleWait,        S::CloseTitleSplash,
+        S::MessageLoop,      S::StoreWindowPlacement, S::SaveSettings,     S::HideMainWindow,
+        S::DestroyMainWindow, S::CloseTitleSplash, S::ReleaseCompanionLib, S::ReleaseModules,
     };
     EXPECT_EQ(steps, expected);
     EXPECT_EQ(sleeps.waits, std::vector<int>{10000});
@@ -360,16 +364,22 @@ TEST_F(Program, NoWaitWithoutATitleWait) {
 TEST_F(Program, FailureInStartUpClosesDownThenReports) {
     LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_fir\"=\"no-such-data-folder\"\n");
     bool windowGoneAtReport = false;
+    bool splashShownAtCreation = false;
     SetProgramStepObserver([&](ProgramStep step) {
         steps.push_back(step);
-        if (step == S::ReportFailure) windowGoneAtReport = mainf_f1 == nullptr && messages.boxes.empty();
+        if (step == S::CreateMainWindow) splashShownAtCreation = SplashShown == 1 && TitleSplash->isVisible();
+        if (step == S::ReportFailure) windowGoneAtReport = mainf_f1 == nullptr && !TitleSplash && messages.boxes.empty();
     });
+    // Without parameters the splash is shown; the failure leaves it to the closing steps.
     EXPECT_EQ(RunProgram(exe, false), 1);
-    const std::vector<ProgramStep> expected{S::InitPaths,         S::LoadSettings,        S::CreateMainWindow,
-                                            S::HintsOn,           S::ApplyWindowPlacement, S::DestroyMainWindow,
-                                            S::ReleaseCompanionLib, S::ReportFailure};
+    const std::vector<ProgramStep> expected{
+        S::SetUpModules,      S::InitPaths,        S::LoadSettings,         S::ShowTitleSplash,
+        S::CreateMainWindow,  S::HintsOn,          S::ApplyWindowPlacement, S::DestroyMainWindow,
+        S::CloseTitleSplash,  S::ReleaseCompanionLib, S::ReportFailure,    S::ReleaseModules};
     EXPECT_EQ(steps, expected);
+    EXPECT_TRUE(splashShownAtCreation);
     EXPECT_TRUE(windowGoneAtReport);
+    EXPECT_EQ(SplashShown, 0);
     ASSERT_EQ(messages.boxes.size(), 1u);
     EXPECT_EQ(messages.boxes[0].title, MsgApplicationErrorTitle);
     EXPECT_TRUE(sleeps.waits.empty());
@@ -404,6 +414,32 @@ TEST_F(Program, ChangesMadeWhileRunningAreSavedBesideOtherPrograms) {
     EXPECT_EQ(stored("height"), "310");
     EXPECT_EQ(stored("trv_show"), "0");
     EXPECT_EQ(reg.ReadValue("SOFTWARE\\Other", "kept"), RegValue::DWord(5));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Program, SplashShowsWithoutParametersUntilTheWait) {
+    QRect splashBounds;
+    QString splashLine;
+    bool splashGoneInLoop = false;
+    SetProgramStepObserver([&](ProgramStep step) {
+        steps.push_back(step);
+        if (step == S::TitleWait && TitleSplash) {
+            splashBounds = TitleSplash->geometry();
+            splashLine = TitleSplash->TitleLabel->text();
+        }
+        if (step == S::MessageLoop) {
+            splashGoneInLoop = SplashShown == 0 && !TitleSplash;
+            QTimer::singleShot(0, [] { mainf_f1->mm1_file_endClick(); });
+        }
+    });
+    EXPECT_EQ(RunProgram(exe, false), 0);
+    EXPECT_EQ(splashBounds.size(), QSize(359, 180));
+    EXPECT_EQ(splashLine, UserName);
+    EXPECT_TRUE(splashGoneInLoop);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), S::ShowTitleSplash), 1);
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ std::array<uint8_t, CacheHeader::Size> CacheHeader::Encode() const {
 
 CacheHeader CacheHeader::Decode(const uint8_t* b) {
     CacheHeader h;
-    h.Magic = GetShortString(b, 11);
+    // As many bytes as the length byte says, so that a longer magic does not match.
+    h.Magic = QByteArray(reinterpret_cast<const char*>(b + 1), b[0]);
     h.EntryCount = int32_t(GetInt(b + 12));
     h.ThumbWidth = int32_t(GetInt(b + 16));
     h.ThumbHeight = int32_t(GetInt(b + 20));

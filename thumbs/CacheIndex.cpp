@@ -3,6 +3,8 @@
 #include "baselib/Utils1.h"
 #include "thumbs/CompressedThumb.h"
 
+#include <QSet>
+
 namespace {
 
 constexpr int32_t MaxNameBlockBytes = 64 << 20;  // far beyond any folder's names; bounds the read
@@ -21,17 +23,35 @@ MemoryStream ReadBlock(Stream& source, int32_t maxLength) {
     return block;
 }
 
+// Calls each(start, length) for every name of a name block: each ends in CR LF, the last may lack
+// it. A lone CR or LF stays inside its name, where the name check refuses it.
+template <class Each>
+void ForEachName(const std::vector<uint8_t>& bytes, Each each) {
+    size_t start = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\r' || bytes[i + 1] != '\n') continue;
+        each(start, i - start);
+        start = ++i + 1;
+    }
+    if (start < bytes.size()) each(start, bytes.size() - start);
+}
+
+int64_t CountNames(const std::vector<uint8_t>& bytes) {
+    int64_t n = 0;
+    ForEachName(bytes, [&n](size_t, size_t) { ++n; });
+    return n;
+}
+
+// The names, each checked, and none twice.
 std::vector<QString> SplitNames(const std::vector<uint8_t>& bytes) {
     std::vector<QString> names;
-    size_t start = 0;
-    for (size_t i = 0; i <= bytes.size(); ++i) {
-        const bool end = i == bytes.size();
-        if (!end && bytes[i] != '\r' && bytes[i] != '\n') continue;
-        if (!end || i > start)
-            names.push_back(QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()) + start, qsizetype(i - start)));
-        if (!end && bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
+    QSet<QString> seen;
+    ForEachName(bytes, [&](size_t start, size_t length) {
+        QString name = QString::fromUtf8(reinterpret_cast<const char*>(bytes.data()) + start, qsizetype(length));
+        if (!IsSafeEntryName(name) || seen.contains(name)) Damaged(QStringLiteral("name"));
+        seen.insert(name);
+        names.push_back(std::move(name));
+    });
     return names;
 }
 
@@ -86,13 +106,13 @@ CacheIndexData DecodeCacheIndex(Stream& source, int64_t dataFileSize) {
     const auto sideOk = [](int32_t side) { return side >= 1 && side <= MaxThumbSide; };
     if (!sideOk(index.Header.ThumbWidth) || !sideOk(index.Header.ThumbHeight)) Damaged(QStringLiteral("size"));
 
-    index.Names = SplitNames(ReadBlock(source, MaxNameBlockBytes).Bytes());
-    for (const QString& name : index.Names)
-        if (!IsSafeEntryName(name)) Damaged(QStringLiteral("name"));
-
-    const int64_t recordBytes = int64_t(index.Names.size()) * FileInfoRecord::Size;
+    // The records are read before the names become strings: a name block that its records do not
+    // back must not turn into millions of them.
+    const MemoryStream names = ReadBlock(source, MaxNameBlockBytes);
+    const int64_t recordBytes = CountNames(names.Bytes()) * FileInfoRecord::Size;
     MemoryStream records = ReadBlock(source, int32_t(std::min<int64_t>(recordBytes, INT32_MAX)));
     if (int64_t(records.Bytes().size()) != recordBytes) Damaged(QStringLiteral("records"));
+    index.Names = SplitNames(names.Bytes());
     index.Records.reserve(index.Names.size());
     for (size_t i = 0; i < index.Names.size(); ++i) {
         FileInfoRecord::Bytes bytes;

@@ -22,7 +22,7 @@ std::vector<uint8_t> EncodeCacheIndex(const CacheIndexData& index);
 CacheHeader ReadCacheHeader(Stream& source);
 
 // The whole index, checked as a cache found on disk must be before it is adopted: the magic, a
-// thumbnail size of 1..512, a record for every name, names that stay inside the folder, compression
+// thumbnail size of 1..512, a record for every name, distinct names that stay inside the folder, compression
 // 0..3 and thumbnails that lie inside a data file of dataFileSize bytes. Raises ECacheDamaged.
 CacheIndexData DecodeCacheIndex(Stream& source, int64_t dataFileSize);
 

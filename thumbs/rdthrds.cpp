@@ -244,28 +244,24 @@ void DReadThread::ServeCommand() {
     Command = TThreadCommand::tcDone;
 }
 
-void DReadThread::RereadOne(const QString& path) {
-    ScanComplete = 0;
-    if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
-    try {
-        RereadFile(path);
-    } catch (const std::exception&) {
-    }
-    PostStatus(TThreadStatus::tsCloseProgress);
-    RebuildDisplayList();
-    ScanComplete = 1;
-}
+void DReadThread::RereadOne(const QString& path) { RereadNames({path}); }
 
 void DReadThread::RereadList(const StringList& names) {
-    if (names.Count() == 0) return;
+    QStringList list;
+    for (int i = 0; i < names.Count(); ++i) list << names.Strings(i);
+    if (!list.isEmpty()) RereadNames(list);
+}
+
+// Each name in its own guard, so that one failing file does not stop the others.
+void DReadThread::RereadNames(const QStringList& names) {
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
-    for (int i = 0; i < names.Count(); ++i) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
         try {
-            RereadFile(names.Strings(i));
+            RereadFile(names[i]);
         } catch (const std::exception&) {
         }
-        if (i + 1 < names.Count()) CheckPause();
+        if (i + 1 < names.size()) CheckPause();
     }
     PostStatus(TThreadStatus::tsCloseProgress);
     RebuildDisplayList();

@@ -96,6 +96,7 @@ private:
     void ServeCommand();
     void RereadOne(const QString& path);
     void RereadList(const StringList& names);
+    void RereadNames(const QStringList& names);
     void ClearLists();
 
     // Cache files and places (rdthrds_cache.cpp)
