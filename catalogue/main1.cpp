@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -300,7 +301,8 @@ void Tmainf_f1::MeasureScrollBar() {
     dg1->hide();
     dg1->SetColCount(ScrollMeasureCount);
     dg1->SetRowCount(ScrollMeasureCount);
-    ScrollBarWidth = dg1->width() - dg1->ClientWidth();
+    // A hidden scroll area does not lay its bars out: the bar's own extent is what it will take.
+    ScrollBarWidth = dg1->verticalScrollBar()->sizeHint().width() + 2 * dg1->frameWidth();
     dg1->SetColCount(cols);
     dg1->SetRowCount(rows);
     dg1->setHidden(wasHidden);
