@@ -1,3 +1,4 @@
+#include "baselib/Utils1.h"
 #include "baselib/MsgProcs.h"
 
 #include "platform/Errors.h"
@@ -56,4 +57,4 @@ void MsgUnexpectedError() { ShowErrorWithHandBeep(QStringLiteral("何等かの�
 void MsgNotImplemented() { ShowErrorWithHandBeep(QStringLiteral("本機能は、実装されていません")); }
 void MsgErrorOccurred() { ShowErrorWithHandBeep(QStringLiteral("エラーが発生しました")); }
 
-void RaiseProcessFailed() { throw Exception(QStringLiteral("プロセスの実行に失敗しました")); }
+void RaiseProcessFailed() { RaisePlainException(QStringLiteral("プロセスの実行に失敗しました")); }

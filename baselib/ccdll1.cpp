@@ -1,3 +1,4 @@
+#include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
 
 #include "platform/Errors.h"
@@ -66,7 +67,7 @@ int8_t cdll1::CompanionLibVerify() {
 bool cdll1::CompanionLibReady() const { return Loaded == 1 && EntryFound == 1 && Verified == 1; }
 
 void cdll1::CompanionLibRequire() const {
-    if (!CompanionLibReady()) throw Exception(MsgCompanionNotReady);
+    if (!CompanionLibReady()) RaisePlainException(MsgCompanionNotReady);
 }
 
 int32_t cdll1::MakeUniqueFileInDir(const QString& folder, QString& name, uint8_t flag) {
@@ -101,12 +102,12 @@ void CompanionLibClose() {
 
 int32_t MakeUniqueFileInDir(const QString& folder, QString& name, uint8_t flag) {
     std::lock_guard lock(companionMutex);
-    if (!CompanionLib) throw Exception(MsgCompanionNotReady);
+    if (!CompanionLib) RaisePlainException(MsgCompanionNotReady);
     return CompanionLib->MakeUniqueFileInDir(folder, name, flag);
 }
 
 int32_t MakeUniqueFileName(QString& name, uint8_t flag) {
     std::lock_guard lock(companionMutex);
-    if (!CompanionLib) throw Exception(MsgCompanionNotReady);
+    if (!CompanionLib) RaisePlainException(MsgCompanionNotReady);
     return CompanionLib->MakeUniqueFileName(name, flag);
 }

@@ -10,7 +10,8 @@
 namespace {
 
 bool Listable(const char* rawName, QString& name) {
-    if (std::strpbrk(rawName, "\r\n")) return false;
+    for (const char* p = rawName; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
     name = QFile::decodeName(rawName);
     return QFile::encodeName(name) == rawName;
 }

@@ -11,8 +11,9 @@ struct FolderEntry {
     FileFacts Facts;
 };
 
-// Regular files only (links are followed), in the order the file system returns them. Names with CR
-// or LF, and names that do not survive the round trip to text and back, are left out; nothing is opened.
+// Regular files only (links are followed), in the order the file system returns them. Names with
+// control characters (CR, LF, tab...), and names that do not survive the round trip to text and
+// back, are left out; nothing is opened.
 std::vector<FolderEntry> ListFolderFiles(const QString& folder);
 // The one entry of that name, when it is a regular file that the walk would list.
 std::optional<FolderEntry> FindFolderFile(const QString& folder, const QString& name);

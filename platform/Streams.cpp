@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,8 +86,8 @@ void MemoryStream::Clear() {
     position_ = 0;
 }
 
-FileStream::FileStream(const QString& path, FileMode mode) : path_(path) {
-    int flags = O_CLOEXEC;
+FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path_(path) {
+    int flags = O_CLOEXEC | (kind == FileKind::RegularNoLink ? O_NOFOLLOW | O_NONBLOCK : 0);
     switch (mode) {
     case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileMode::OpenRead: flags |= O_RDONLY; break;
@@ -99,6 +100,12 @@ FileStream::FileStream(const QString& path, FileMode mode) : path_(path) {
         if (mode == FileMode::Create)
             throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, why));
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(path, why));
+    }
+    struct stat st {};
+    if (kind == FileKind::RegularNoLink && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError(QStringLiteral("ファイル %1 は通常のファイルではありません").arg(path));
     }
 }
 

@@ -54,10 +54,13 @@ enum class FileMode {
     OpenReadWrite,
 };
 
+// How a path is opened: any file it leads to, or only a regular file that is not a link.
+enum class FileKind { Any, RegularNoLink };
+
 // A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create).
 class FileStream : public Stream {
 public:
-    FileStream(const QString& path, FileMode mode);
+    FileStream(const QString& path, FileMode mode, FileKind kind = FileKind::Any);
     ~FileStream() override;
     FileStream(const FileStream&) = delete;
     FileStream& operator=(const FileStream&) = delete;

@@ -1,3 +1,4 @@
+#include "baselib/Utils1.h"
 #include "settings/ProgramGlobals.h"
 
 #include "baselib/ccdll1.h"
@@ -291,7 +292,7 @@ void InitPaths(const QString& exePath) {
     }
     ThumbWidth = StartThumbSize;
     ThumbHeight = StartThumbSize;
-    if (!QFileInfo(CompanionLibPath).isFile()) throw Exception(QStringLiteral("DLL not Found"));
+    if (!QFileInfo(CompanionLibPath).isFile()) RaisePlainException(QStringLiteral("DLL not Found"));
     CompanionLibOpen(CompanionLibPath);
     BeltraPath = ReadSharedAppPath(SiblingAppName);
 }

@@ -1,5 +1,7 @@
 #include "shell/vfolder2.h"
 
+#include "platform/FormStyle.h"
+
 #include <QCloseEvent>
 #include <QVBoxLayout>
 
@@ -7,21 +9,14 @@ namespace {
 
 const QString Caption = QStringLiteral("フォルダービュー");
 const QRect DefaultBounds(262, 458, 296, 260);  // replaced by the stored bounds at start-up
-constexpr int FontPixelHeight = 12;
-
-QFont FormFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")});
-    font.setPixelSize(FontPixelHeight);
-    return font;
-}
+constexpr int FontHeight = -12;
 
 }  // namespace
 
 Tviewfolder2_f1::Tviewfolder2_f1(QWidget* owner) : QWidget(owner, Qt::Window) {
     setObjectName(QStringLiteral("viewfolder2_f1"));
     setWindowTitle(Caption);
-    setFont(FormFont());
+    setFont(FormFont(QStringLiteral("ＭＳ Ｐゴシック"), FontHeight));
     setGeometry(DefaultBounds);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -15,6 +15,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
@@ -253,6 +254,53 @@ TEST_F(BuilderTest, ASecondRunAdoptsTheCacheAndARefreshRebuildsOnlyWhatChanged) 
     const int64_t size = QFileInfo(pics.Path() + "quimbo/quimbo.000D").size();
     Stop();
     EXPECT_EQ(QFileInfo(pics.Path() + "quimbo/quimbo.000D").size(), size);
+}
+
+TEST_F(BuilderTest, AnInterruptedRefreshLosesNoEntryAndKeepsNoNameTwice) {
+    for (int i = 0; i < 8; ++i) Touch(WriteCounted(QStringLiteral("p%1.slw").arg(i), i), 100);
+    Run();
+    for (int i = 0; i < 8; ++i) {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(builder->IndexOfName(QStringLiteral("p%1.slw").arg(i)))->Info.SetCommentText(QString::number(i));
+    }
+    Stop();
+    for (int i = 0; i < 8; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i + 20);  // every file changed
+    slowLoadMs = 40;
+    Start(true);
+    ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
+    Stop();
+    const CacheIndexData after = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+    QStringList names;
+    for (const QString& n : after.Names) names << n;
+    EXPECT_EQ(names.size(), 8);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 8);
+    int kept = 0;
+    for (const FileInfoRecord& r : after.Records) kept += r.CommentText().isEmpty() ? 0 : 1;
+    EXPECT_GT(kept, 0);  // the entries the walk did not reach keep their comments
+}
+
+TEST_F(BuilderTest, CacheFilesThatAreLinksAreNeverFollowed) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    Stop();
+    const QString data = pics.Path() + "quimbo/quimbo.000D";
+    const QString elsewhere = home.Write("precious", "keep me");
+    QFile::remove(data);
+    ASSERT_TRUE(QFile::link(elsewhere, data));
+    Run(true);
+    EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");  // not adopted
+    Stop();
+    EXPECT_EQ(home.Read("precious"), QByteArray("keep me"));
+}
+
+TEST_F(BuilderTest, ANameWithATabIsLeftOutAndTheCacheStaysAdoptable) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("tab\there.cnt", 2);
+    Run();
+    EXPECT_EQ(builder->EntryCount(), 1);
+    Stop();
+    Run();
+    EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.000");
 }
 
 TEST_F(BuilderTest, RebuildCommandsKeepTheCommentFields) {

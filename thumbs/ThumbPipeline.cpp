@@ -42,7 +42,12 @@ void ThumbPipeline::Work() {
             if (cancelled_ || nextToBuild_ >= paths_.size()) return;
             index = nextToBuild_++;
         }
-        BuiltThumb built = BuildThumbnail(paths_[index], job_);
+        BuiltThumb built;
+        try {
+            built = BuildThumbnail(paths_[index], job_);
+        } catch (...) {
+            built = BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
+        }
         {
             std::lock_guard lock(mutex_);
             done_[index] = std::move(built);

@@ -76,7 +76,7 @@ int32_t DReadThread::DisplayIndexOfEntry(int32_t e) { return DisplayIndexOf(e); 
 void DReadThread::RenameAt(int32_t d, const QString& newName) {
     std::lock_guard lock(listLock_);
     const int32_t e = EntryIndexOf(d);
-    if (e < 0) return;
+    if (e < 0 || entryList_.IndexOf(newName) >= 0) return;  // a name stands once in the list
     displayList_.SetString(d, newName);
     entryList_.SetString(e, newName);
 }
@@ -167,7 +167,7 @@ void DReadThread::Execute() {
             runError_ = std::current_exception();
         }
         // The window still waits for the lists: let it know the run has ended.
-        dataStream_.reset();
+        CloseDataStream();
         if (createdCache_) DeleteCache();
         ClearLists();
         ScanComplete = 1;
@@ -222,14 +222,17 @@ void DReadThread::EndHandling() {
     SetPriority(TThreadPriority::tpHighest);
     try {
         if (Ready == 1) {
-            dataStream_.reset();
+            CloseDataStream();
             SaveOrDeleteCache();
         }
     } catch (...) {
-        std::lock_guard lock(lastLock_);
-        if (!runError_) runError_ = std::current_exception();
+        {
+            std::lock_guard lock(lastLock_);
+            if (!runError_) runError_ = std::current_exception();
+        }
+        if (createdCache_) DeleteCache();  // a new cache that could not be saved leaves nothing behind
     }
-    dataStream_.reset();
+    CloseDataStream();
     if (DeleteAtEnd == 1) DeleteCache();
     RemoveWorkFiles();
 }

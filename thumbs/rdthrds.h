@@ -111,6 +111,7 @@ private:
     void CreateCache();
     void AdoptCache();
     void OpenDataStream(bool create);
+    void CloseDataStream();
     void LoadCacheIndex();
     void SaveCacheIndex();
     void DeleteCache();
@@ -128,7 +129,10 @@ private:
     void RecordBuilt(FileInfoRecord& record, const BuiltThumb& built);
     void SetLast(const Bitmap& thumb, const QString& file);
     bool StopRequested();
+    // Runs a walk and reports its end, also when it fails.
+    void EndWalkAlways(const std::function<void()>& walk);
     ThumbJob Job() const;
+    QString FolderWithSlash() const;
 
     // Reports (rdthrds_report.cpp)
     void PostStatus(TThreadStatus code);

@@ -49,6 +49,14 @@ QString Hex(uint32_t n, int digits) { return QStringLiteral("%1").arg(n, digits,
 
 void RemoveFolderIfEmpty(const QString& dir) { QDir().rmdir(dir); }
 
+// A cache file must be a regular file of its own, never a link that leads elsewhere.
+bool IsPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
+
+bool IsFreeName(const QString& path) {
+    const QFileInfo info(path);
+    return !info.exists() && !info.isSymLink();
+}
+
 }  // namespace
 
 void DReadThread::MakeWorkNames() {
@@ -75,10 +83,9 @@ bool DReadThread::IndexMatches(const QString& candidate, uint32_t serial) {
         if (index.Size() > MaxIndexFileBytes || !HeaderMatches(ReadCacheHeader(index), serial)) return false;
         // A cache from outside is checked whole before it is adopted; a damaged one is no match.
         index.SetPosition(0);
-        QString data = candidate + 'D';
-        const int64_t dataSize = QFileInfo(data).isFile() ? QFileInfo(data).size() : -1;
-        if (dataSize < 0) return false;
-        matchedIndex_ = DecodeCacheIndex(index, dataSize);
+        const QFileInfo data(candidate + 'D');
+        if (!IsPlainFile(data)) return false;
+        matchedIndex_ = DecodeCacheIndex(index, data.size());
         return true;
     } catch (const Exception&) {
         return false;
@@ -110,7 +117,7 @@ bool DReadThread::FindCacheInFolder(const QString& folder) {
     }
     for (int n = 0; n <= MaxIndexNumber; ++n) {
         const QString name = dir + settings_.ExeBaseName + '.' + Hex(uint32_t(n), 3);
-        if (!QFileInfo::exists(name)) {
+        if (IsFreeName(name) && IsFreeName(name + 'D')) {
             SetIndexFile(name);
             break;
         }
@@ -139,7 +146,18 @@ void DReadThread::SetIndexFile(const QString& path) {
 }
 
 void DReadThread::OpenDataStream(bool create) {
-    dataStream_ = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite);
+    auto stream = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite,
+                                               FileKind::RegularNoLink);
+    TakeDataTurn();
+    dataStream_ = std::move(stream);
+    GiveDataTurn(WritingData);
+}
+
+// The window may be reading a thumbnail: the stream goes only with the data turn.
+void DReadThread::CloseDataStream() {
+    TakeDataTurn();
+    dataStream_.reset();
+    GiveDataTurn(WritingData);
 }
 
 void DReadThread::CreateStoreCache() {
@@ -151,6 +169,7 @@ void DReadThread::CreateStoreCache() {
     SetIndexFile(centralCacheDir_ + '/' + settings_.ExeBaseName + ".000");
     openDataFile_ = dataFile_;
     OpenDataStream(true);
+    createdCache_ = true;
     InCentralStore = 1;
 }
 
@@ -162,13 +181,12 @@ void DReadThread::CreateCache() {
     header_.ThumbHeight = settings_.ThumbHeight;
     header_.SetFolder(folderPath_);
     header_.VolumeSerial = serial;
-    createdCache_ = true;
     bool inFolder = false;
     if (settings_.flag_usfir != 1 && !openDataFile_.isEmpty()) {
         try {
             if (QDir().mkpath(localCacheDir_)) {
                 OpenDataStream(true);
-                inFolder = true;
+                createdCache_ = inFolder = true;
             }
         } catch (const Exception&) {
         }
@@ -229,6 +247,7 @@ void DReadThread::SaveCacheIndex() {
         }
     }
     const std::vector<uint8_t> bytes = EncodeCacheIndex(data);
+    if (QFileInfo(indexFile_).isSymLink()) QFile::remove(indexFile_);  // never written through a link
     // Written beside the old index and renamed over it, so a failed save keeps the old one.
     QSaveFile file(indexFile_);
     if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
@@ -237,11 +256,9 @@ void DReadThread::SaveCacheIndex() {
 }
 
 void DReadThread::DeleteCache() {
-    for (const QString& f : {indexFile_, dataFile_}) {
-        if (f.isEmpty()) continue;
-        QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-        QFile::remove(f);
-    }
+    // Deleting needs no change of attributes here; a link is removed, never what it points at.
+    for (const QString& f : {indexFile_, dataFile_})
+        if (!f.isEmpty()) QFile::remove(f);
     if (InCentralStore == 1 && !indexFile_.isEmpty()) RemoveFolderIfEmpty(QFileInfo(indexFile_).absolutePath());
 }
 

@@ -38,16 +38,27 @@ std::vector<FolderEntry> ListedFiles(const QString& folder) {
 
 }  // namespace
 
+QString DReadThread::FolderWithSlash() const { return folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/'; }
+
 ThumbJob DReadThread::Job() const {
     return {settings_.ThumbWidth, settings_.ThumbHeight, settings_.val_nitviw, settings_.val_cgrp};
 }
 
+void DReadThread::EndWalkAlways(const std::function<void()>& walk) {
+    try {
+        walk();
+    } catch (...) {
+        PostStatus(TThreadStatus::tsCloseProgress);
+        throw;
+    }
+    PostStatus(TThreadStatus::tsCloseProgress);
+}
+
 bool DReadThread::StopRequested() {
-    if (Terminated()) {
+    if (Terminated() || !CheckPause()) {
         Interrupted = 1;
         return true;
     }
-    CheckPause();
     return false;
 }
 
@@ -74,32 +85,32 @@ void DReadThread::ScanFolder() {
     Interrupted = 0;
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
-    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const QString dir = FolderWithSlash();
     const std::vector<FolderEntry> files = ListedFiles(folderPath_);
     std::vector<QString> paths;
     for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
-    ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers());
-    for (size_t k = 0; k < files.size(); ++k) {
-        {
-            std::lock_guard lock(listLock_);
-            entryList_.Add(files[k].Name);
+    EndWalkAlways([&] {
+        ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers());
+        for (size_t k = 0; k < files.size(); ++k) {
+            {
+                std::lock_guard lock(listLock_);
+                entryList_.Add(files[k].Name);
+            }
+            FileInfoRecord record = NewEntryRecord(files[k].Facts);
+            const BuiltThumb built = pipeline.TakeNext();
+            RecordBuilt(record, built);
+            const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
+            StoreNewInfo(record);
+            SetLast(built.Thumb, paths[k]);
+            int32_t d = -1;
+            if (shown) {
+                std::lock_guard lock(listLock_);
+                d = displayList_.Add(files[k].Name);
+            }
+            AnnounceBuilt(d, true);
+            if (StopRequested()) break;
         }
-        FileInfoRecord record = NewEntryRecord(files[k].Facts);
-        const BuiltThumb built = pipeline.TakeNext();
-        RecordBuilt(record, built);
-        const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
-        StoreNewInfo(record);
-        SetLast(built.Thumb, paths[k]);
-        int32_t d = -1;
-        if (shown) {
-            std::lock_guard lock(listLock_);
-            d = displayList_.Add(files[k].Name);
-        }
-        AnnounceBuilt(d, true);
-        if (StopRequested()) break;
-    }
-    pipeline.Cancel();
-    PostStatus(TThreadStatus::tsCloseProgress);
+    });
     RebuildDisplayList();
     ScanComplete = 1;
 }
@@ -112,7 +123,7 @@ void DReadThread::RescanFolder() {
     Interrupted = 0;
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
-    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const QString dir = FolderWithSlash();
     const std::vector<FolderEntry> files = ListedFiles(folderPath_);
 
     // An unchanged file keeps its entry; only the others are opened, in walk order.
@@ -127,42 +138,42 @@ void DReadThread::RescanFolder() {
             if (!keep[k]) toBuild.push_back(dir + files[k].Name);
         }
     }
-    ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers());
     int32_t i = -1;
-    for (size_t k = 0; k < files.size(); ++k) {
-        const QString& name = files[k].Name;
-        ++i;
-        if (keep[k]) {
-            std::lock_guard lock(listLock_);
-            const int c = entryList_.IndexOf(name);
-            const auto* info = static_cast<const CFinfo*>(entryList_.Objects(c));
-            if (info->GetThumbOffset() >= 0 || settings_.flag_ogph == 0) displayList_.Add(name);
-            if (c != i) entryList_.Exchange(c, i);
-        } else {
-            {
+    EndWalkAlways([&] {
+        ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers());
+        for (size_t k = 0; k < files.size(); ++k) {
+            const QString& name = files[k].Name;
+            ++i;
+            if (keep[k]) {
                 std::lock_guard lock(listLock_);
-                entryList_.Add(name);
+                const int c = entryList_.IndexOf(name);
+                const auto* info = static_cast<const CFinfo*>(entryList_.Objects(c));
+                if (info->GetThumbOffset() >= 0 || settings_.flag_ogph == 0) displayList_.Add(name);
+                if (c != i) entryList_.Exchange(c, i);
+            } else {
+                {
+                    std::lock_guard lock(listLock_);
+                    entryList_.Add(name);
+                }
+                FileInfoRecord record = NewEntryRecord(files[k].Facts);
+                const BuiltThumb built = pipeline.TakeNext();
+                RecordBuilt(record, built);
+                if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
+                    std::lock_guard lock(listLock_);
+                    displayList_.Add(name);
+                }
+                StoreNewInfo(record);
+                {
+                    std::lock_guard lock(listLock_);
+                    const int p = entryList_.Count() - 1;
+                    if (p != i) entryList_.Exchange(p, i);
+                }
+                SetLast(built.Thumb, dir + name);
+                AnnounceBuilt(DisplayIndexOf(i), true);
             }
-            FileInfoRecord record = NewEntryRecord(files[k].Facts);
-            const BuiltThumb built = pipeline.TakeNext();
-            RecordBuilt(record, built);
-            if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
-                std::lock_guard lock(listLock_);
-                displayList_.Add(name);
-            }
-            StoreNewInfo(record);
-            {
-                std::lock_guard lock(listLock_);
-                const int p = entryList_.Count() - 1;
-                if (p != i) entryList_.Exchange(p, i);
-            }
-            SetLast(built.Thumb, dir + name);
-            AnnounceBuilt(DisplayIndexOf(i), true);
+            if (StopRequested()) break;
         }
-        if (StopRequested()) break;
-    }
-    pipeline.Cancel();
-    PostStatus(TThreadStatus::tsCloseProgress);
+    });
     {
         // Entries behind the walk position are gone files and old entries of changed files; after an
         // interrupted walk only the old entries of visited names go, the unvisited keep their comments.
@@ -180,7 +191,7 @@ void DReadThread::RereadFile(const QString& path) {
     const QString name = path.mid(path.lastIndexOf('/') + 1);
     const std::optional<FolderEntry> entry = FindFolderFile(folderPath_, name);
     if (!entry || IsSkippedName(entry->Name)) return;
-    const QString dir = folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/';
+    const QString dir = FolderWithSlash();
     const QString file = dir + entry->Name;
     int32_t e;
     FileInfoRecord record;
