@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -104,6 +105,9 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     MenuItem(QStringLiteral("mm1_help_keyword"))->setVisible(false);
     MenuItem(QStringLiteral("mm1_help_usehelp"))->setVisible(false);
     SetToolbarHints();
+    ConnectFolderHandling();
+    ConnectGrid();
+    ConnectMenus();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });
 }
 
@@ -203,6 +207,7 @@ void Tmainf_f1::FormShow() {
     LayoutGrid(ThumbWidth, ThumbHeight);
     ShowFolderView(trv_show);
     if (flag_lopenf == 1) FolderView->SetFolder(val_lastdatadir);
+    UpdateMenuStates();
     ShowBusy = 0;
 }
 
@@ -228,6 +233,8 @@ void Tmainf_f1::closeEvent(QCloseEvent* event) {
     Closing = 1;
     trv_show = FolderView->isVisible() ? 1 : 0;
     FolderView->close();
+    SaveProgressPosition();
+    HideProgressWindow();
     // The main window's closing ends the message loop.
     QCoreApplication::exit(0);
 }
@@ -294,7 +301,8 @@ void Tmainf_f1::MeasureScrollBar() {
     dg1->hide();
     dg1->SetColCount(ScrollMeasureCount);
     dg1->SetRowCount(ScrollMeasureCount);
-    ScrollBarWidth = dg1->width() - dg1->ClientWidth();
+    // A hidden scroll area does not lay its bars out: the bar's own extent is what it will take.
+    ScrollBarWidth = dg1->verticalScrollBar()->sizeHint().width() + 2 * dg1->frameWidth();
     dg1->SetColCount(cols);
     dg1->SetRowCount(rows);
     dg1->setHidden(wasHidden);
@@ -336,28 +344,11 @@ void Tmainf_f1::FolderViewCloseForm(QObject*) {
     UpdateFolderViewCheck();
 }
 
-void Tmainf_f1::StopThread() {
-    if (FolderLoaded == 1) {
-        if (ThreadPaused == 1) ContinueThread();
-        ReadThread->Terminate();
-        ReadThread->ReleaseReports();
-        // Serves the builder's sent messages and synchronised calls until its run has ended.
-        ReadThread->WaitFor();
-        ReadThread.reset();
-    }
-    FolderLoaded = 0;
-    ThreadPaused = 0;
-}
-
-void Tmainf_f1::ContinueThread() {
-    ThreadPaused = 0;
-    ReadThread->Resume();
-}
-
 void Tmainf_f1::mm1_file_endClick() { close(); }
 
 intptr_t Tmainf_f1::WndProc(unsigned msg, intptr_t, intptr_t lParam) {
     if (msg == WM_MOUSENOTIFY) WMMouseNotify(lParam);
+    else if (msg == WM_REFRESHFOLDER) WMRefreshFolder();
     return 0;
 }
 

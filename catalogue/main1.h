@@ -2,8 +2,10 @@
 // Tmainf_f1: the catalogue's main window. A thumbnail grid fills it between the tool bar and the
 // status bar; it owns the folder view window, the directory monitor and the grid printer.
 #include "platform/StringGrid.h"
+#include "platform/Thread.h"
 #include "platform/WindowMessages.h"
 #include "plugins/SPIs.h"
+#include "thumbs/ThreadCodes.h"
 
 #include <QIcon>
 #include <QList>
@@ -20,6 +22,7 @@ class QMenuBar;
 class QTimer;
 class QToolBar;
 class TDirMonitor;
+class Tpreviewf_f1;
 class Tviewfolder2_f1;
 class ZVStrGridPrt1;
 
@@ -83,6 +86,63 @@ public:
 
     void mm1_file_endClick();
 
+    // ---- Opening a folder and driving its builder (main1_open.cpp) ----
+    // The folder view's OnFolderChange: dir without its trailing "/"; "" (the desktop) opens nothing.
+    void FolderViewFolderChange(QObject* Sender, const QString& Dir, bool Flg);
+    // Reopens FolderPath: Refresh 1 compares the cache with the folder, 0 shows it as stored and
+    // takes the thumbnail size from the settings again.
+    void ReloadFolder(uint8_t Refresh);
+    void StartThread(const QString& Folder, uint8_t Refresh);
+    void WaitForThumbnails(uint8_t Refresh);
+    void PauseThread();
+    void LowerThreadPriority();
+    void RestoreThreadPriority();
+    void SendThreadCommand(TThreadCommand Command, const QString& Path);
+    // Acts on the builder's current report: wParam as WM_THREADSTATUS brought it, 0 when polling.
+    void HandleThreadStatus(intptr_t wParam = 0);
+    void WMThreadStatus(intptr_t wParam);
+    void WMThumbReady(intptr_t wParam);
+    void WMRefreshFolder();
+    void DrawProgress();
+    void UpdateShownCount();
+    void ShowShownCount();
+    void ShowTotalCount();
+    void ClearStatusText();
+    void OpenProgressWindow();
+    void CloseProgressWindow();
+    void HideProgressWindow();
+    void SaveProgressPosition();
+    void DirMonitorChange(QObject* Sender);
+
+    // ---- The thumbnail grid: cells, marks, hints (main1_grid.cpp) ----
+    void dg1DrawCell(StringGrid* Sender, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates State);
+    void dg1SelectCell(StringGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect);
+    void dg1MouseDown(StringGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dg1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void dg1KeyDown(StringGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void pl_statuslineMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
+    // Reads the stored thumbnail into ScratchBitmap; false when the folder was closed or its builder
+    // replaced while waiting for the data file.
+    bool ReadThumbnail(int32_t Offset, int32_t Compression);
+    void FillCell(const QColor& Color, const QRect& Rect);
+    int32_t CellIndex(int32_t Col, int32_t Row, int32_t ColCount) const { return Row * ColCount + Col; }
+    // The entry's file name; empty without a folder or for a cell without an entry.
+    QString CellFileName(int32_t Col, int32_t Row, int32_t ColCount);
+    void MarkedFileNames(QStringList& List);
+    int32_t HasMarkedCells() const;
+    void MarkAllCells();
+    void ClearMarks();
+    // The grid's hint for an entry: name, size, colour depth and comment on lines of their own.
+    QString EntryHint(int32_t Index);
+
+    // ---- Menu and tool-button states (main1_menus.cpp) ----
+    void UpdateMenuStates();
+    void ApplySortOrder();
+    void mm1_dispClick();
+
+    Tpreviewf_f1* ProgressWindow = nullptr;
+    TThreadPriority SavedPriority = TThreadPriority::tpNormal;
+
     // Fields shared with the catalogue's other units; bytes hold 0 or 1.
     uint8_t ResizeBusy = 0;
     uint8_t FitBusy = 0;
@@ -128,6 +188,22 @@ private:
     void FormResize();
     intptr_t WndProc(unsigned msg, intptr_t wParam, intptr_t lParam);
     void WMMouseNotify(intptr_t lParam);
+
+    // Wiring of the units above, called once by the constructor.
+    void ConnectFolderHandling();
+    void ConnectGrid();
+    void ConnectMenus();
+    // True while the report or announcement being handled came from the builder now in use.
+    bool IsCurrentBuilder(uint64_t generation) const;
+    // A wait inside a cell drawing that the builder itself waits on would never end.
+    bool DrawingMayWait() const { return builderServing_ == 0; }
+
+    uint64_t builderGeneration_ = 0;  // counts builders started and stopped; stale reports carry an old one
+    WindowHandle builderChannel_ = 0;  // where the current builder reports; forgotten when it stops
+    int builderServing_ = 0;           // depth of handlers that the builder waits on
+    bool redrawAfterServing_ = false;  // a cell was skipped inside such a handler
+    int32_t wproc1_ = 1, wproc2_ = 3;  // the delivery modes the current builder was made with
+    bool leftButtonDown_ = false;      // the left button is held on the grid
 
     QLabel* stbPanels_[2] = {};
     int stbPanel0Width_ = 0;

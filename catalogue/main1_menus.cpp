@@ -2,6 +2,7 @@
 #include "catalogue/main1.h"
 
 #include "settings/ProgramGlobals.h"
+#include "thumbs/rdthrds.h"
 
 #include <QAction>
 #include <QMenu>
@@ -331,3 +332,67 @@ void Tmainf_f1::UpdateSortMenu() {
 }
 
 void Tmainf_f1::UpdateFolderViewCheck() { MenuItem(QStringLiteral("mm1_disp_ufview"))->setChecked(trv_show == 1); }
+
+// ---- States of the items and buttons ----
+
+namespace {
+
+// The buttons that follow the enabled state of a menu item, and the item whose handler each calls.
+const struct {
+    const char* button;
+    const char* item;
+    bool followsState;
+} ButtonItems[] = {
+    {"spb_file_open", "mm1_file_open", true},         {"spb_disp_ufview", "mm1_disp_ufview", false},
+    {"spb_disp_rew", "mm1_disp_rew", true},           {"spb_disp_rty", "mm1_disp_rty", true},
+    {"spb_disp_stop", "mm1_disp_stop", true},         {"spb_disp_cont", "mm1_disp_cont", true},
+    {"spb_disp_slide", "mm1_disp_slide", true},       {"spb_file_print", "mm1_file_print", true},
+    {"spb_file_prtpreview", "mm1_file_prtpreview", true}, {"spb_file_prtsetup", "mm1_file_printsetup", false},
+    {"spb_setup_option", "mm1_setup_option", true},
+};
+
+}  // namespace
+
+void Tmainf_f1::ConnectMenus() {
+    connect(findChild<QMenu*>(QStringLiteral("mm1_disp")), &QMenu::aboutToShow, this, [this] { mm1_dispClick(); });
+    // A button runs its menu item's handler.
+    for (const auto& b : ButtonItems) {
+        connect(MenuItem(QLatin1String(b.button)), &QAction::triggered, MenuItem(QLatin1String(b.item)), &QAction::trigger);
+    }
+}
+
+void Tmainf_f1::mm1_dispClick() { UpdateMenuStates(); }
+
+void Tmainf_f1::UpdateMenuStates() {
+    const bool e = isEnabled();
+    const bool l = FolderLoaded == 1 && ReadThread;
+    const bool s = l && ReadThread->ScanComplete == 1;
+    const bool p = ThreadPaused == 1;
+    const bool r = Refreshing == 1, b = Rebuilding == 1, w = flag_wread == 1;
+    auto set = [this](const char* name, bool on) { MenuItem(QLatin1String(name))->setEnabled(on); };
+    set("mm1_file", e && (!l || !p));
+    set("mm1_file_open", e && (!l || s));
+    set("mm1_file_print", e && l && s);
+    set("mm1_file_prtpreview", e && l && s);
+    set("mm1_setup", e && (!l || s));
+    set("mm1_setup_option", e && MenuItem(QStringLiteral("mm1_setup"))->isEnabled());
+    set("mm1_disp_rew", e && l && s && !r && !b);
+    set("mm1_disp_rty", e && l && s && !r && !b);
+    set("mm1_disp_stop", e && l && !s && !p && !w);
+    set("mm1_disp_cont", e && l && !s && p && !w);
+    set("mm1_disp_sort", e && l && s);
+    set("mm1_disp_slide", e && l && s);
+    set("pm1_rer", e && l && s);
+    set("pm1_comin", e && l);
+    set("pm1_slide", MenuItem(QStringLiteral("mm1_disp_slide"))->isEnabled());
+    for (const auto& button : ButtonItems)
+        if (button.followsState) set(button.button, MenuItem(QLatin1String(button.item))->isEnabled());
+}
+
+void Tmainf_f1::ApplySortOrder() {
+    if (FolderLoaded == 1 && ReadThread) ReadThread->RebuildDisplayList();
+    UpdateMenuStates();
+    FitWindowToGrid();
+    ShowShownCount();
+    ClearMarks();
+}

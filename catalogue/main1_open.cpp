@@ -1,0 +1,334 @@
+// The main window's side of the thumbnail builder: opening folders, starting, waiting for and
+// stopping the builder, its reports, the status texts and the build-progress window.
+#include "baselib/Utils1.h"
+#include "catalogue/main1.h"
+#include "platform/Application.h"
+#include "settings/ProgramGlobals.h"
+#include "shell/DirMontr.h"
+#include "shell/vfolder2.h"
+#include "thumbs/CompressedThumb.h"
+#include "thumbs/rdthrds.h"
+#include "windows/preview1.h"
+
+#include <QLabel>
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+constexpr uint8_t StripMode = 1;
+constexpr uint8_t AddMode = 2;
+// The delivery modes the options dialog offers.
+constexpr int32_t MinDeliveryMode = 0;
+constexpr int32_t MaxDeliveryMode = 5;
+constexpr int32_t PolledMode = 2;
+constexpr int32_t PostedWithoutWait = 5;
+
+const QString ShownCountFormat = QStringLiteral("フォルダ＝%1 該当ファイル数＝%2");
+const QString TotalCountFormat = QStringLiteral("フォルダ＝%1 ファイル総数＝%2");
+
+QString WithSlash(QString path) {
+    AddOrStripBackslash(path, AddMode);
+    return path;
+}
+
+// The builder counts its shown entries minus the one it is working on; the grid never has fewer than one row.
+int32_t RowsFor(int32_t shown, int32_t cols) {
+    cols = std::max<int32_t>(cols, 1);
+    return std::max<int32_t>(1, shown / cols + (shown % cols > 0 ? 1 : 0));
+}
+
+}  // namespace
+
+void Tmainf_f1::ConnectFolderHandling() {
+    FolderView->OnFolderChange = [this](QObject* sender, const QString& dir, bool flg) { FolderViewFolderChange(sender, dir, flg); };
+    FolderMonitor->OnChange = [this](QObject* sender) { DirMonitorChange(sender); };
+}
+
+bool Tmainf_f1::IsCurrentBuilder(uint64_t generation) const {
+    return generation == builderGeneration_ && FolderLoaded == 1 && ReadThread && Destroying == 0 && Closing == 0;
+}
+
+void Tmainf_f1::FolderViewFolderChange(QObject*, const QString& Dir, bool) {
+    // The desktop has no folder of its own; cataloguing "/" in its place would walk the whole disk.
+    if (Dir.isEmpty()) return;
+    setWindowTitle(TApplication::Title() + QLatin1Char(' ') + Dir);
+    AnchorCol = -1;
+    AnchorRow = -1;
+    const QString dir = WithSlash(Dir);
+    val_lastdatadir = dir;
+    FitArmed = 1;
+    FolderPath = dir;
+    if (flag_aclsz == 0) FitWindowToGrid();
+    ReloadFolder(flag_arew);
+}
+
+void Tmainf_f1::ReloadFolder(uint8_t Refresh) {
+    // Nothing was opened yet: there is no folder to read again.
+    if (FolderPath.isEmpty()) return;
+    FolderMonitor->SetActive(false);
+    StopThread();
+    if (Refresh == 0) {
+        auto* fresh = new QLabel(this);
+        fresh->setObjectName(QStringLiteral("CellImage"));
+        fresh->hide();
+        delete std::exchange(CellImage, fresh);
+        ThumbWidth = std::clamp<int32_t>(val_cSizeX, 1, MaxThumbSide);
+        ThumbHeight = std::clamp<int32_t>(val_cSizeY, 1, MaxThumbSide);
+    }
+    StartThread(FolderPath, Refresh);
+}
+
+void Tmainf_f1::StartThread(const QString& Folder, uint8_t Refresh) {
+    FolderMonitor->SetActive(false);
+    ClearStatusText();
+    LayoutBusy = 1;
+    ClearMarks();
+    dg1->hide();
+    dg1->SetColCount(0);
+    dg1->SetRowCount(0);
+    dg1->setToolTip(QString());
+    LayoutBusy = 0;
+    FolderPath = WithSlash(Folder);
+
+    const uint64_t generation = ++builderGeneration_;
+    builderChannel_ = RegisterWindow([this, generation](unsigned msg, intptr_t wParam, intptr_t) -> intptr_t {
+        if (generation != builderGeneration_) return 0;
+        if (msg == WM_THREADSTATUS) WMThreadStatus(wParam);
+        else if (msg == WM_THUMBREADY) WMThumbReady(wParam);
+        return 0;
+    });
+    wproc1_ = std::clamp(val_wproc1, MinDeliveryMode, MaxDeliveryMode);
+    wproc2_ = std::clamp(val_wproc2, MinDeliveryMode, MaxDeliveryMode);
+    ReadThread = std::make_unique<DReadThread>(FolderPath, builderChannel_);
+    ReadThread->DeleteAtEnd = flag_ddataf;
+    ReadThread->ShowProgress = 0;
+    ReadThread->Refresh = Refresh;
+    // Mode 5 of the announcements: calls the builder waits for, and a repaint it does not.
+    auto served = [this, generation](void (Tmainf_f1::*call)()) {
+        return [this, generation, call] {
+            if (!IsCurrentBuilder(generation)) return;
+            ++builderServing_;
+            (this->*call)();
+            --builderServing_;
+        };
+    };
+    ReadThread->OnDrawProgress = served(&Tmainf_f1::DrawProgress);
+    ReadThread->OnUpdateShownCount = served(&Tmainf_f1::UpdateShownCount);
+    StringGrid* grid = dg1;
+    ReadThread->OnRepaintGrid = [grid] { QMetaObject::invokeMethod(grid, [grid] { grid->Invalidate(); }, Qt::QueuedConnection); };
+    FolderLoaded = 1;
+    ThreadPaused = 0;
+    WaitForThumbnails(Refresh);
+    if (!IsCurrentBuilder(generation)) return;
+    dg1->SetTopRow(0);
+    UpdateMenuStates();
+}
+
+void Tmainf_f1::WaitForThumbnails(uint8_t Refresh) {
+    if (flag_viewprv == 1) ReadThread->ShowProgress = 1;
+    ContinueThread();
+    DReadThread* builder = ReadThread.get();
+    const uint64_t generation = builderGeneration_;
+    // Every wait ends when the folder is closed or another builder took this one's place.
+    auto waiting = [&] { return IsCurrentBuilder(generation) && ThreadPaused == 0 && builder->ScanComplete == 0; };
+    if (Refresh == 1 || wproc1_ == PostedWithoutWait) {
+        int32_t cols = 0, rows = 0;
+        GetVisibleCellCounts(cols, rows);
+        const int64_t screenful = int64_t(cols) * rows;
+        while (waiting() && builder->ShownCount() < screenful) {
+            ProcessMessages();
+            std::this_thread::yield();
+            if (wproc1_ == PolledMode && IsCurrentBuilder(generation)) HandleThreadStatus();
+        }
+    }
+    if (!IsCurrentBuilder(generation)) return;
+    if (flag_wread == 1) UpdateMenuStates();
+    if (wproc1_ == 1 || wproc1_ == PolledMode) {
+        while (IsCurrentBuilder(generation) && builder->ScanComplete == 0) {
+            if (wproc1_ == 1)
+                ProcessMessages();
+            else
+                HandleThreadStatus();
+            std::this_thread::yield();
+            if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
+        }
+    }
+    if (!IsCurrentBuilder(generation)) return;
+    dg1->show();
+    LayoutGrid(ThumbWidth, ThumbHeight);
+}
+
+void Tmainf_f1::StopThread() {
+    if (FolderLoaded == 1 && ReadThread) {
+        if (ThreadPaused == 1) ContinueThread();
+        // A stopped build has no progress to show: its window goes with it.
+        CloseProgressWindow();
+        // From here on the old builder's reports and announcements are stale.
+        ++builderGeneration_;
+        const std::unique_ptr<DReadThread> builder = std::move(ReadThread);
+        FolderLoaded = 0;
+        builder->Terminate();
+        builder->ReleaseReports();
+        // Serves the builder's sent messages and synchronised calls until its run has ended.
+        builder->WaitFor();
+        // Drops what the old builder posted and no one handled yet.
+        UnregisterWindow(std::exchange(builderChannel_, 0));
+    }
+    FolderLoaded = 0;
+    ThreadPaused = 0;
+}
+
+void Tmainf_f1::PauseThread() {
+    ThreadPaused = 1;
+    if (ReadThread) ReadThread->Suspend();
+}
+
+void Tmainf_f1::ContinueThread() {
+    ThreadPaused = 0;
+    if (ReadThread) ReadThread->Resume();
+}
+
+void Tmainf_f1::LowerThreadPriority() {
+    if (!ReadThread) return;
+    SavedPriority = ReadThread->Priority();
+    ReadThread->SetPriority(TThreadPriority::tpLowest);
+}
+
+void Tmainf_f1::RestoreThreadPriority() {
+    if (ReadThread) ReadThread->SetPriority(SavedPriority);
+}
+
+void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
+    if (FolderLoaded == 0 || !ReadThread) return;
+    if (ThreadPaused == 1) ContinueThread();
+    DReadThread* builder = ReadThread.get();
+    const uint64_t generation = builderGeneration_;
+    builder->CommandPath = Path;
+    builder->Command = Command;
+    if (wproc2_ != 1 && wproc2_ != PolledMode) return;
+    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) {
+        if (wproc2_ == 1 && wproc1_ != PolledMode)
+            ProcessMessages();
+        else
+            HandleThreadStatus();
+        std::this_thread::yield();
+    }
+}
+
+void Tmainf_f1::WMThreadStatus(intptr_t wParam) {
+    ++builderServing_;
+    HandleThreadStatus(wParam);
+    --builderServing_;
+    if (builderServing_ == 0 && std::exchange(redrawAfterServing_, false)) dg1->Invalidate();
+}
+
+void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
+    if (FolderLoaded == 0 || !ReadThread || Destroying == 1 || Closing == 1) return;
+    DReadThread* builder = ReadThread.get();
+    const uint64_t generation = builderGeneration_;
+    const TThreadStatus code = builder->TakeReport(wParam);
+    switch (code) {
+    case TThreadStatus::tsNone:
+    case TThreadStatus::tsHandled:
+    case TThreadStatus::tsStop: return;
+    case TThreadStatus::tsReady: {
+        if (builder->Command == TThreadCommand::tcRereadFile) FitWindowToGrid();
+        builder->ReportHandled(code);
+        CloseProgressWindow();
+        Refreshing = 0;
+        Rebuilding = 0;
+        QString dir = FolderPath;
+        AddOrStripBackslash(dir, StripMode);
+        FolderMonitor->SetDirectory(dir);
+        FolderMonitor->SetActive(true);
+        UpdateMenuStates();
+        return;
+    }
+    case TThreadStatus::tsTotalCount: ShowTotalCount(); break;
+    case TThreadStatus::tsOpenProgress: OpenProgressWindow(); break;
+    case TThreadStatus::tsProgressThumb: DrawProgress(); break;
+    case TThreadStatus::tsCloseProgress: CloseProgressWindow(); break;
+    case TThreadStatus::tsShownCount: UpdateShownCount(); break;
+    case TThreadStatus::tsCellSize:
+        LayoutGrid(ThumbWidth, ThumbHeight);
+        ReshowGrid(0);
+        break;
+    default: break;  // codes this window does not know are only marked handled
+    }
+    // A handler above may have stopped this builder (a nested command); the old one is gone then.
+    if (generation == builderGeneration_) builder->ReportHandled(code);
+}
+
+void Tmainf_f1::WMThumbReady(intptr_t wParam) {
+    if (Destroying == 1 || Closing == 1 || FolderLoaded == 0) return;
+    ++builderServing_;
+    DrawProgress();
+    const int32_t cols = std::max<int32_t>(dg1->ColCount(), 1);
+    const auto index = int32_t(wParam);
+    const GridViewport view{dg1->LeftCol(), dg1->TopRow(), dg1->VisibleColCount(), dg1->VisibleRowCount()};
+    if (IsPastLastVisibleCell(view, index % cols, index / cols)) dg1->Invalidate();
+    UpdateShownCount();
+    --builderServing_;
+    if (builderServing_ == 0 && std::exchange(redrawAfterServing_, false)) dg1->Invalidate();
+}
+
+void Tmainf_f1::WMRefreshFolder() { ReloadFolder(1); }
+
+void Tmainf_f1::DrawProgress() {
+    if (ProgressOpen != 1 || !ProgressWindow || !ReadThread) return;
+    ProgressWindow->DrawThumbnail(ReadThread->LastThumbnail().Image());
+    ProgressWindow->pl_fn->setText(ReadThread->CurrentFile());
+    ProgressWindow->pl_fn->repaint();
+}
+
+void Tmainf_f1::UpdateShownCount() { ShowShownCount(); }
+
+void Tmainf_f1::ShowShownCount() {
+    if (FolderLoaded == 0 || !ReadThread) return;
+    const int32_t shown = ReadThread->ShownCount();
+    SetStatusPanelText(0, ShownCountFormat.arg(FolderPath).arg(shown));
+    const int32_t rows = RowsFor(shown, VisibleCols);
+    if (dg1->RowCount() != rows) dg1->SetRowCount(rows);
+}
+
+void Tmainf_f1::ShowTotalCount() {
+    if (FolderLoaded == 0 || !ReadThread) return;
+    SetStatusPanelText(0, TotalCountFormat.arg(FolderPath).arg(ReadThread->ShownCount()));
+    UpdateMenuStates();
+    FormResize();
+}
+
+void Tmainf_f1::ClearStatusText() { SetStatusPanelText(0, QString()); }
+
+void Tmainf_f1::OpenProgressWindow() {
+    // Each walk gets a window of its own; one left from an earlier walk goes first.
+    CloseProgressWindow();
+    ProgressWindow = new Tpreviewf_f1(this);
+    ProgressOpen = 1;
+    ProgressWindow->resize(ThumbWidth, ThumbHeight + ProgressWindow->pl_fn->height());
+    ProgressWindow->move(prv_left, prv_top);
+    ProgressWindow->show();
+}
+
+void Tmainf_f1::CloseProgressWindow() {
+    if (ProgressOpen != 1) return;
+    ProgressWindow->hide();
+    delete std::exchange(ProgressWindow, nullptr);
+    ProgressOpen = 0;
+}
+
+void Tmainf_f1::HideProgressWindow() {
+    if (FolderLoaded == 1 && ProgressOpen == 1) ProgressWindow->hide();
+}
+
+void Tmainf_f1::SaveProgressPosition() {
+    if (ProgressOpen != 1) return;
+    prv_top = ProgressWindow->y();
+    prv_left = ProgressWindow->x();
+    CloseProgressWindow();
+}
+
+void Tmainf_f1::DirMonitorChange(QObject*) {
+    if (FolderChangeRefresh == 1) ReloadFolder(1);
+}

@@ -1,0 +1,267 @@
+// Opening folders in the catalogue window: the program end to end over a real folder, the cache on
+// the next start, the directory monitor's refresh, and replacing a builder that is still at work.
+#include "catalogue/quimbo.h"
+#include "settings/ProgramGlobals.h"
+#include "shell/DirMontr.h"
+#include "support/CatalogueWindow.h"
+#include "support/PictureFixtures.h"
+#include "thumbs/rdthrds.h"
+#include "windows/preview1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+constexpr int PictureCount = 50;
+
+// Every cell of the grid, page by page, against the cache: thumbnail, name, number.
+void ExpectGridShowsTheCache(CatalogueWindow& w, int32_t entries) {
+    StringGrid* g = mainf_f1->dg1;
+    QSet<int32_t> seen;
+    for (int32_t top = 0; top < g->RowCount(); top += std::max<int32_t>(g->VisibleRowCount(), 1)) {
+        g->SetTopRow(top);
+        g->Render();
+        for (int32_t row = g->TopRow(); row < g->TopRow() + g->VisibleRowCount(); ++row)
+            for (int32_t col = 0; col < g->ColCount(); ++col) {
+                const int32_t d = row * g->ColCount() + col;
+                const QImage shown = w.ShownCell(col, row);
+                if (d >= entries) {
+                    QImage empty(shown.size(), QImage::Format_RGB32);
+                    empty.fill(g->Color());
+                    EXPECT_EQ(ImageDifference(shown, empty), "") << "cell " << d;
+                    continue;
+                }
+                seen.insert(d);
+                EXPECT_EQ(ImageDifference(shown, w.ExpectedCell(d, g->Cells(col, row) == "1")), "") << "cell " << d;
+            }
+    }
+    EXPECT_EQ(seen.size(), entries);
+}
+
+// Records each thumbnail and path the build-progress window shows, as it shows it.
+class ProgressWatch : public QObject {
+public:
+    ProgressWatch() { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    std::vector<std::pair<QString, QImage>> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || watched->objectName() != "pl_fn" || grabbing_) return false;
+        auto* window = qobject_cast<Tpreviewf_f1*>(static_cast<QWidget*>(watched)->window());
+        const QString path = static_cast<QLabel*>(watched)->text();
+        if (!window || path.isEmpty() || (!shown.empty() && shown.back().first == path)) return false;
+        grabbing_ = true;
+        shown.emplace_back(path, window->grab(QRect(0, 0, ThumbWidth, ThumbHeight)).toImage().convertToFormat(QImage::Format_RGB32));
+        grabbing_ = false;
+        return false;
+    }
+
+private:
+    bool grabbing_ = false;
+};
+
+// The main window's showing has opened the last folder and its build has ended.
+bool OpenedAndShown() {
+    const Tmainf_f1* f = mainf_f1;
+    return f && f->ShowBusy == 0 && f->FolderLoaded == 1 && f->ReadThread->ScanComplete == 1 && !f->dg1->isHidden() &&
+           FolderMonitor->Active();
+}
+
+class OpeningFolders : public ::testing::Test {
+protected:
+    CatalogueWindow w;
+    TestFolder pics;
+};
+
+TEST_F(OpeningFolders, TheProgramBuildsTheLastFolderShowsItFromTheCacheAndRefreshesAChangedPicture) {
+    CatalogueWindow::WritePictures(pics, PictureCount);
+    const QString folder = pics.Path().chopped(1);
+    // The settings as the program finds them in the registry.
+    flag_lopenf = 1;
+    val_lastdatadir = pics.Path();
+    flag_fdrew = 1;
+    main_width = 700;
+    main_height = 520;
+    val_titlewait = 0;
+    SaveSettings();
+    const QString exe = w.Exe();
+
+    ProgressWatch progress;
+    std::map<QString, QImage> builtThumbs;
+    SetProgramStepObserver([&](ProgramStep step) {
+        if (step != ProgramStep::MessageLoop) return;
+        CatalogueWindow::WhenReady(OpenedAndShown, [&] {
+            Tmainf_f1& f = *mainf_f1;
+            if (f.FolderLoaded != 1) {
+                ADD_FAILURE() << "the last folder was not opened";
+                f.mm1_file_endClick();
+                return;
+            }
+            EXPECT_EQ(f.FolderPath, pics.Path());
+            EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝50");
+            EXPECT_FALSE(f.dg1->isHidden());
+            EXPECT_EQ(f.ProgressOpen, 0);
+            EXPECT_TRUE(FolderMonitor->Active());
+            EXPECT_EQ(FolderMonitor->Directory(), folder);
+            f.dg1->SetCells(1, 0, "1");
+            ExpectGridShowsTheCache(w, PictureCount);
+            for (int32_t d = 0; d < PictureCount; ++d) builtThumbs[pics.Path() + f.ReadThread->NameAt(d)] = w.CachedThumbnail(d);
+            f.mm1_file_endClick();
+        });
+    });
+    ASSERT_EQ(RunProgram(exe, true), 0);
+    EXPECT_EQ(CatalogueWindow::jpegLoads, PictureCount);
+    // The progress window showed every thumbnail as it was built, with its file.
+    ASSERT_EQ(progress.shown.size(), size_t(PictureCount));
+    for (const auto& [path, image] : progress.shown) {
+        ASSERT_TRUE(builtThumbs.count(path)) << qPrintable(path);
+        EXPECT_EQ(image, builtThumbs[path]) << qPrintable(path);
+    }
+
+    // The closing of the last window left the application a quit request, as at the program's end.
+    QApplication::processEvents();
+
+    // The next start shows the cache at once; a changed picture is rebuilt alone.
+    CatalogueWindow::jpegLoads = 0;
+    QImage before;
+    SetProgramStepObserver([&](ProgramStep step) {
+        if (step != ProgramStep::MessageLoop) return;
+        CatalogueWindow::WhenReady(OpenedAndShown, [&] {
+            Tmainf_f1& f = *mainf_f1;
+            EXPECT_EQ(CatalogueWindow::jpegLoads, 0);
+            if (f.FolderLoaded != 1 || f.ReadThread->ShownCount() != PictureCount) {
+                ADD_FAILURE() << "the cache was not shown";
+                f.mm1_file_endClick();
+                return;
+            }
+            ExpectGridShowsTheCache(w, PictureCount);
+            const int32_t d = f.ReadThread->IndexOfName("p007.jpg");
+            before = w.CachedThumbnail(d);
+            pics.Write("p007.jpg", EncodeJpeg(RampImage(200, 60, 99), JpegKind::Baseline));
+            EXPECT_TRUE(WaitUntil([&] {
+                PollMonitors();
+                return CatalogueWindow::jpegLoads > 0 && f.FolderLoaded == 1 && f.ReadThread->ScanComplete == 1 &&
+                       FolderMonitor->Active();
+            }));
+            EXPECT_EQ(CatalogueWindow::jpegLoads, 1);
+            const int32_t after = f.ReadThread->IndexOfName("p007.jpg");
+            EXPECT_NE(w.CachedThumbnail(after), before);
+            ExpectGridShowsTheCache(w, PictureCount);
+            f.mm1_file_endClick();
+        });
+    });
+    ASSERT_EQ(RunProgram(exe, true), 0);
+    SetProgramStepObserver(nullptr);
+    EXPECT_EQ(CatalogueWindow::jpegLoads, 1);
+}
+
+class ReplacingBuilders : public OpeningFolders {
+protected:
+    void SetUp() override {
+        CatalogueWindow::WritePictures(pics, 40);
+        CatalogueWindow::WritePictures(other, 3, 100);
+        CatalogueWindow::jpegLoadMs = 20;
+        w.Show();
+    }
+
+    // The build of pics was cut short: its new cache is gone and nothing of it is left behind.
+    void ExpectOtherFolderOpenAndFirstCacheDeleted() {
+        Tmainf_f1& f = *w.form;
+        ASSERT_EQ(f.FolderLoaded, 1);
+        EXPECT_EQ(f.FolderPath, other.Path());
+        EXPECT_EQ(f.ReadThread->FolderPath(), other.Path().chopped(1));
+        EXPECT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+        EXPECT_EQ(f.ReadThread->ShownCount(), 3);
+        EXPECT_TRUE(QDir(pics.FilePath("quimbo")).entryList(QDir::Files).isEmpty()) << QDir(pics.FilePath("quimbo")).entryList(QDir::Files).join(",").toStdString();
+        EXPECT_EQ(f.ProgressOpen, 0);
+        EXPECT_TRUE(f.findChildren<Tpreviewf_f1*>().isEmpty());
+        EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + other.Path() + " ファイル総数＝3");
+        w.form.reset();
+        EXPECT_TRUE(QFileInfo::exists(other.FilePath("quimbo/quimbo.000")));
+        EXPECT_TRUE(QDir(WorkDir).entryList(QDir::Files).isEmpty());
+    }
+
+    TestFolder other;
+};
+
+TEST_F(ReplacingBuilders, AnotherFolderOpenedDuringTheBuildStopsTheOldBuilder) {
+    // The first thumbnails reach the window inside its wait for the whole scan.
+    bool opened = false;
+    CatalogueWindow::WhenReady([&] { return w.form->ProgressOpen == 1 && w.form->ReadThread->ShownCount() > 0; },
+                               [&] {
+                                   EXPECT_EQ(w.form->ReadThread->ScanComplete, 0);
+                                   opened = true;
+                                   w.Open(other.Path().chopped(1));
+                               });
+    w.Open(pics.Path().chopped(1));
+    EXPECT_TRUE(opened);
+    ExpectOtherFolderOpenAndFirstCacheDeleted();
+}
+
+TEST_F(ReplacingBuilders, AnotherFolderOpenedWhileTheBuildIsPausedStopsTheOldBuilder) {
+    CatalogueWindow::WhenReady([&] { return w.form->ProgressOpen == 1 && w.form->ReadThread->ShownCount() > 0; },
+                               [&] { w.form->PauseThread(); });
+    w.Open(pics.Path().chopped(1));
+    // The pause ended the wait: the grid waits hidden, the File menu is shut.
+    Tmainf_f1& f = *w.form;
+    EXPECT_EQ(f.ThreadPaused, 1);
+    EXPECT_EQ(f.ReadThread->ScanComplete, 0);
+    EXPECT_TRUE(f.dg1->isHidden());
+    f.UpdateMenuStates();
+    EXPECT_FALSE(f.MenuItem("mm1_file")->isEnabled());
+    // The walk stands at its safe point.
+    QThread::msleep(50);
+    const int32_t shown = f.ReadThread->ShownCount();
+    QThread::msleep(100);
+    EXPECT_EQ(f.ReadThread->ShownCount(), shown);
+    w.Open(other.Path().chopped(1));
+    EXPECT_EQ(f.ThreadPaused, 0);
+    ExpectOtherFolderOpenAndFirstCacheDeleted();
+}
+
+TEST_F(ReplacingBuilders, ReportsOfAStoppedBuilderNeverReachItsSuccessor) {
+    // Posted reports: the old builder's total and ready wait in the queue when it is replaced.
+    val_wproc1 = 5;
+    val_wproc2 = 4;
+    CatalogueWindow::jpegLoadMs = 0;
+    w.form->resize(140, 200);
+    QApplication::processEvents();
+    w.Open(other.Path().chopped(1));
+    Tmainf_f1& f = *w.form;
+    ASSERT_EQ(f.FolderLoaded, 1);
+    while (f.ReadThread->ScanComplete == 0) QThread::msleep(5);
+    QThread::msleep(50);
+    CatalogueWindow::jpegLoadMs = 200;
+    w.Open(pics.Path().chopped(1));
+    // The new builder is still at work: no ready, no total, no monitor.
+    ASSERT_EQ(f.ReadThread->ScanComplete, 0);
+    QApplication::processEvents();
+    ProcessMessages();
+    EXPECT_FALSE(FolderMonitor->Active());
+    EXPECT_FALSE(f.StatusPanelText(0).contains("ファイル総数"));
+    CatalogueWindow::jpegLoadMs = 0;
+    EXPECT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝40");
+}
+
+TEST_F(OpeningFolders, TheDesktopAndARefreshBeforeAnyFolderOpenNothing) {
+    Tmainf_f1& f = w.Show();
+    f.FolderViewFolderChange(nullptr, "", false);
+    EXPECT_EQ(f.FolderLoaded, 0);
+    EXPECT_FALSE(f.ReadThread);
+    EXPECT_EQ(SendMessage(f.Handle(), WM_REFRESHFOLDER, 0, 0), 0);
+    EXPECT_EQ(f.FolderLoaded, 0);
+    EXPECT_TRUE(f.FolderPath.isEmpty());
+}
+
+}  // namespace
