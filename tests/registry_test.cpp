@@ -170,6 +170,26 @@ TEST_F(RegistryFile, OversizedFileIsNotRead) {
     EXPECT_THROW(Registry reg(path), ERegistryException);
 }
 
+// Lookups that scan every key or value make such a file take hours; the test's time limit catches that.
+TEST_F(RegistryFile, FileOfManyKeysAndValuesLoadsAndSaves) {
+    constexpr int Count = 30000;
+    QByteArray text;
+    for (int i = 0; i < Count; ++i) text += "[K\\" + QByteArray::number(i) + "]\n\"v\"=\"" + QByteArray::number(i) + "\"\n";
+    text += "[Many]\n";
+    for (int i = 0; i < Count; ++i) text += "\"v" + QByteArray::number(i) + "\"=dword:00000001\n";
+    Lay(text);
+    Registry reg(path);
+    reg.DeleteValue("many", "V0");
+    reg.WriteValue("K\\new", "v", RegValue::String("x"));
+    reg.Close();
+    Registry again(path);
+    EXPECT_EQ(again.ReadValue("k\\29999", "V"), RegValue::String("29999"));
+    EXPECT_EQ(again.ValueNames("Many").size(), Count - 1);
+    EXPECT_EQ(again.ReadValue("Many", "v1"), RegValue::DWord(1));
+    EXPECT_FALSE(again.ReadValue("Many", "v0"));
+    EXPECT_TRUE(again.KeyExists("k"));
+}
+
 TEST_F(RegistryFile, SavingCreatesTheMissingFolder) {
     const QString nested = dir.FilePath("config/deeper/hkcu.reg");
     Registry reg(nested);
