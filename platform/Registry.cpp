@@ -29,6 +29,10 @@ QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
     throw ERegistryException(QStringLiteral("レジストリファイル %1 の %2 行目を読み込めません").arg(path).arg(line));
 }
 
+[[noreturn]] void RaiseTooLarge(const QString& path) {
+    throw ERegistryException(QStringLiteral("レジストリファイル %1 が大きすぎます").arg(path));
+}
+
 // Names compare without regard to ASCII case only, as the registry does.
 QString Fold(const QString& s) {
     QString folded = s;
@@ -305,8 +309,7 @@ Hive ReadHive(const QString& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw ERegistryException(QStringLiteral("レジストリファイル %1 を読み込めません: %2").arg(path, ErrnoText()));
         if (n == 0) break;
-        if (bytes.size() + n > MaxRegistryFileSize)
-            throw ERegistryException(QStringLiteral("レジストリファイル %1 が大きすぎます").arg(path));
+        if (bytes.size() + n > MaxRegistryFileSize) RaiseTooLarge(path);
         bytes.append(chunk, n);
     }
     return Parse(bytes, path);
@@ -433,7 +436,10 @@ void Registry::Close() {
     FileLock lock(path);
     Hive current = ReadHive(path);
     for (const Change& c : d_->changes) current.Apply(c);
-    ReplaceFile(path, Format(current));
+    // A file too large to be read again would lose every value in it.
+    const QByteArray bytes = Format(current);
+    if (bytes.size() > MaxRegistryFileSize) RaiseTooLarge(path);
+    ReplaceFile(path, bytes);
     d_->hive = std::move(current);
     d_->changes.clear();
 }

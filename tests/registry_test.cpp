@@ -170,6 +170,14 @@ TEST_F(RegistryFile, OversizedFileIsNotRead) {
     EXPECT_THROW(Registry reg(path), ERegistryException);
 }
 
+TEST_F(RegistryFile, SaveThatWouldOutgrowTheReadLimitFailsAndKeepsTheFile) {
+    Lay("[K]\n\"a\"=\"1\"\n");
+    Registry reg(path);
+    reg.WriteValue(Key, "big", RegValue::String(QString(17 * 1024 * 1024, u'x')));
+    EXPECT_THROW(reg.Close(), ERegistryException);
+    EXPECT_EQ(Contents(), QByteArray("[K]\n\"a\"=\"1\"\n"));
+}
+
 // Lookups that scan every key or value make such a file take hours; the test's time limit catches that.
 TEST_F(RegistryFile, FileOfManyKeysAndValuesLoadsAndSaves) {
     constexpr int Count = 30000;
