@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +29,10 @@ QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
     throw ERegistryException(QStringLiteral("レジストリファイル %1 の %2 行目を読み込めません").arg(path).arg(line));
 }
 
+[[noreturn]] void RaiseTooLarge(const QString& path) {
+    throw ERegistryException(QStringLiteral("レジストリファイル %1 が大きすぎます").arg(path));
+}
+
 // Names compare without regard to ASCII case only, as the registry does.
 QString Fold(const QString& s) {
     QString folded = s;
@@ -34,8 +40,6 @@ QString Fold(const QString& s) {
         if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + ('a' - 'A'));
     return folded;
 }
-
-bool SameName(const QString& a, const QString& b) { return a.size() == b.size() && Fold(a) == Fold(b); }
 
 // "\SOFTWARE\ostrel\" and "SOFTWARE\ostrel" name the same key.
 QString NormalKey(const QString& key) { return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\'); }
@@ -54,10 +58,34 @@ struct NamedValue {
     RegValue value;
 };
 
-// A section of the file; it also stands for its parent keys.
+// A section of the file; it also stands for its parent keys. Names are found through their folded
+// form, so that a file of many values loads in linear time.
 struct Key {
     QString path;
     std::vector<NamedValue> values;
+    QHash<QString, size_t> positions;  // folded name -> index in values
+
+    NamedValue* FindValue(const QString& name) {
+        const auto it = positions.constFind(Fold(name));
+        return it == positions.cend() ? nullptr : &values[*it];
+    }
+
+    void Set(const QString& name, const RegValue& value) {
+        if (NamedValue* v = FindValue(name)) {
+            v->value = value;
+            return;
+        }
+        positions.insert(Fold(name), values.size());
+        values.push_back({name, value});
+    }
+
+    void Delete(const QString& name) {
+        const auto it = positions.constFind(Fold(name));
+        if (it == positions.cend()) return;
+        values.erase(values.begin() + qsizetype(*it));
+        positions.clear();
+        for (size_t i = 0; i < values.size(); ++i) positions.insert(Fold(values[i].name), i);
+    }
 };
 
 // One change of a view, replayed on the file as it is when the view closes.
@@ -70,53 +98,39 @@ struct Change {
 
 struct Hive {
     std::vector<Key> keys;
+    QHash<QString, size_t> positions;  // folded path -> index in keys
+    QSet<QString> parents;             // folded paths of the keys' parents
 
     Key* Find(const QString& key) {
-        for (auto& k : keys)
-            if (SameName(k.path, key)) return &k;
-        return nullptr;
+        const auto it = positions.constFind(Fold(key));
+        return it == positions.cend() ? nullptr : &keys[*it];
     }
 
-    bool HasSubKey(const QString& key) const {
-        const QString prefix = Fold(key) + u'\\';
-        return std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return Fold(k.path).startsWith(prefix); });
-    }
+    bool HasSubKey(const QString& key) const { return parents.contains(Fold(key)); }
 
     // A key also exists as the parent of a stored subkey.
-    bool Exists(const QString& key) const {
-        return std::any_of(keys.begin(), keys.end(), [&](const Key& k) { return SameName(k.path, key); }) ||
-               HasSubKey(key);
-    }
+    bool Exists(const QString& key) const { return positions.contains(Fold(key)) || HasSubKey(key); }
 
     Key& Ensure(const QString& key) {
         if (Key* k = Find(key)) return *k;
-        keys.push_back({key, {}});
+        const QString folded = Fold(key);
+        positions.insert(folded, keys.size());
+        for (qsizetype slash = folded.lastIndexOf(u'\\'); slash > 0; slash = folded.lastIndexOf(u'\\', slash - 1))
+            parents.insert(folded.left(slash));
+        keys.push_back({key, {}, {}});
         return keys.back();
     }
 
-    static NamedValue* FindValue(Key& key, const QString& name) {
-        for (auto& v : key.values)
-            if (SameName(v.name, name)) return &v;
-        return nullptr;
-    }
-
-    void Set(const QString& key, const QString& name, const RegValue& value) {
-        Key& k = Ensure(key);
-        if (NamedValue* v = FindValue(k, name))
-            v->value = value;
-        else
-            k.values.push_back({name, value});
-    }
+    void Set(const QString& key, const QString& name, const RegValue& value) { Ensure(key).Set(name, value); }
 
     void Apply(const Change& c) {
         switch (c.kind) {
         case Change::Kind::CreateKey:
-            if (!Exists(c.key)) keys.push_back({c.key, {}});
+            if (!Exists(c.key)) Ensure(c.key);
             break;
         case Change::Kind::Write: Set(c.key, c.name, c.value); break;
         case Change::Kind::Delete:
-            if (Key* k = Find(c.key))
-                std::erase_if(k->values, [&](const NamedValue& v) { return SameName(v.name, c.name); });
+            if (Key* k = Find(c.key)) k->Delete(c.name);
             break;
         }
     }
@@ -295,8 +309,7 @@ Hive ReadHive(const QString& path) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw ERegistryException(QStringLiteral("レジストリファイル %1 を読み込めません: %2").arg(path, ErrnoText()));
         if (n == 0) break;
-        if (bytes.size() + n > MaxRegistryFileSize)
-            throw ERegistryException(QStringLiteral("レジストリファイル %1 が大きすぎます").arg(path));
+        if (bytes.size() + n > MaxRegistryFileSize) RaiseTooLarge(path);
         bytes.append(chunk, n);
     }
     return Parse(bytes, path);
@@ -393,7 +406,7 @@ void Registry::CreateKey(const QString& key) {
 std::optional<RegValue> Registry::ReadValue(const QString& key, const QString& name) const {
     Key* k = d_->hive.Find(NormalKey(key));
     if (!k) return std::nullopt;
-    if (const NamedValue* v = Hive::FindValue(*k, name)) return v->value;
+    if (const NamedValue* v = k->FindValue(name)) return v->value;
     return std::nullopt;
 }
 
@@ -423,7 +436,10 @@ void Registry::Close() {
     FileLock lock(path);
     Hive current = ReadHive(path);
     for (const Change& c : d_->changes) current.Apply(c);
-    ReplaceFile(path, Format(current));
+    // A file too large to be read again would lose every value in it.
+    const QByteArray bytes = Format(current);
+    if (bytes.size() > MaxRegistryFileSize) RaiseTooLarge(path);
+    ReplaceFile(path, bytes);
     d_->hive = std::move(current);
     d_->changes.clear();
 }

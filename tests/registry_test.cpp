@@ -170,6 +170,34 @@ TEST_F(RegistryFile, OversizedFileIsNotRead) {
     EXPECT_THROW(Registry reg(path), ERegistryException);
 }
 
+TEST_F(RegistryFile, SaveThatWouldOutgrowTheReadLimitFailsAndKeepsTheFile) {
+    Lay("[K]\n\"a\"=\"1\"\n");
+    Registry reg(path);
+    reg.WriteValue(Key, "big", RegValue::String(QString(17 * 1024 * 1024, u'x')));
+    EXPECT_THROW(reg.Close(), ERegistryException);
+    EXPECT_EQ(Contents(), QByteArray("[K]\n\"a\"=\"1\"\n"));
+}
+
+// Lookups that scan every key or value make such a file take hours; the test's time limit catches that.
+TEST_F(RegistryFile, FileOfManyKeysAndValuesLoadsAndSaves) {
+    constexpr int Count = 30000;
+    QByteArray text;
+    for (int i = 0; i < Count; ++i) text += "[K\\" + QByteArray::number(i) + "]\n\"v\"=\"" + QByteArray::number(i) + "\"\n";
+    text += "[Many]\n";
+    for (int i = 0; i < Count; ++i) text += "\"v" + QByteArray::number(i) + "\"=dword:00000001\n";
+    Lay(text);
+    Registry reg(path);
+    reg.DeleteValue("many", "V0");
+    reg.WriteValue("K\\new", "v", RegValue::String("x"));
+    reg.Close();
+    Registry again(path);
+    EXPECT_EQ(again.ReadValue("k\\29999", "V"), RegValue::String("29999"));
+    EXPECT_EQ(again.ValueNames("Many").size(), Count - 1);
+    EXPECT_EQ(again.ReadValue("Many", "v1"), RegValue::DWord(1));
+    EXPECT_FALSE(again.ReadValue("Many", "v0"));
+    EXPECT_TRUE(again.KeyExists("k"));
+}
+
 TEST_F(RegistryFile, SavingCreatesTheMissingFolder) {
     const QString nested = dir.FilePath("config/deeper/hkcu.reg");
     Registry reg(nested);
