@@ -385,8 +385,10 @@ QString RegistryFilePath() {
 Registry::Registry() : Registry(RegistryFilePath()) {}
 
 Registry::Registry(const QString& filePath) : d_(std::make_unique<Data>()) {
-    d_->filePath = filePath;
-    d_->hive = ReadHive(filePath);
+    // A file kept as a link elsewhere is saved where the link leads, and locked there.
+    const QFileInfo info(filePath);
+    d_->filePath = info.isSymLink() && info.exists() ? info.canonicalFilePath() : filePath;
+    d_->hive = ReadHive(d_->filePath);
 }
 
 Registry::~Registry() = default;

@@ -2,6 +2,7 @@
 #include "support/TestFolder.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
@@ -72,6 +73,17 @@ TEST_F(RegistryFile, CloseMergesIntoWhatOthersWroteMeanwhile) {
     Registry result(path);
     EXPECT_EQ(result.ValueNames("A"), QStringList{"w"});
     EXPECT_EQ(result.ReadValue("B", "z"), RegValue::String("3"));
+}
+
+TEST_F(RegistryFile, AFileKeptAsALinkIsSavedWhereTheLinkLeads) {
+    dir.Write("dotfiles/hkcu.reg", "[A]\n\"x\"=\"1\"\n");
+    ASSERT_TRUE(QFile::link(dir.FilePath("dotfiles/hkcu.reg"), path));
+    Registry reg(path);
+    reg.WriteValue("A", "y", RegValue::String("2"));
+    reg.Close();
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    Registry result(dir.FilePath("dotfiles/hkcu.reg"));
+    EXPECT_EQ(result.ReadValue("A", "y"), RegValue::String("2"));
 }
 
 TEST_F(RegistryFile, ConcurrentSaversLoseNoValue) {
