@@ -1,5 +1,7 @@
 #include "catalogue/main1.h"
 
+#include "platform/FormStyle.h"
+
 #include "platform/Application.h"
 #include "printing/SGrdPrt1.h"
 #include "settings/ProgramGlobals.h"
@@ -34,8 +36,7 @@ int32_t ScrollBarWidth = 0;
 
 namespace {
 
-const QStringList WindowFontFamilies{QStringLiteral("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic")};
-constexpr int WindowFontPixels = 12;
+constexpr int WindowFontHeight = -12;
 constexpr int CoolBandMinHeight = 24;
 constexpr int StatusPanel0LayoutWidth = 400;
 constexpr int StatusPanel1Width = 50;
@@ -52,10 +53,7 @@ constexpr int DragByClientBlockedPos = 3;
 
 Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     mainf_f1 = this;
-    QFont font;
-    font.setFamilies(WindowFontFamilies);
-    font.setPixelSize(WindowFontPixels);
-    setFont(font);
+    setFont(FormFont(QStringLiteral("ＭＳ Ｐゴシック"), WindowFontHeight));
     setWindowTitle(TApplication::Title());
     if (TApplication* app = TApplication::Instance()) app->OnHint = [this](QObject* sender) { ApplicationHint(sender); };
     TApplication::SetFormShowHint(*this, flag_use_hins1 != 0);
