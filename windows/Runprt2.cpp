@@ -13,12 +13,6 @@ namespace {
 constexpr int ClientWidth = 288;
 constexpr int ClientHeight = 233;
 
-template <class T>
-T* Named(T* widget, const char* name, const QRect& bounds) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(bounds);
-    return widget;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text, const QRect& bounds) {
     return Named(new QLabel(QString::fromUtf8(text), parent), name, bounds);

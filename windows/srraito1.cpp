@@ -14,12 +14,6 @@ constexpr int ClientWidth = 207;
 constexpr int ClientHeight = 142;
 constexpr int InitialRatio = 100;
 
-template <class T>
-T* Named(T* widget, const char* name, const QRect& bounds) {
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(bounds);
-    return widget;
-}
 
 QSpinBox* RatioEdit(QWidget* parent, const char* name, int top) {
     auto* edit = Named(new QSpinBox(parent), name, {104, top, 65, 22});
