@@ -260,6 +260,13 @@ TEST_F(MainWindow, MouseNotifyAnswersZero) {
     EXPECT_EQ(SendMessage(form->Handle(), WM_MOUSENOTIFY, 0, 0x201), 0);
 }
 
+// The plug-in folder as the plug-ins' own key names it.
+void PointSusieFolderAt(const TestFolder& folder) {
+    Registry registry;
+    registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(folder.Path()));
+    registry.Close();
+}
+
 TEST(MainWindowPlugins, FailingHostLeavesEveryOtherObjectInPlace) {
     WorkDir = TestFolder().FilePath("wrk/");
     RecordingMessages messages;
@@ -281,11 +288,7 @@ TEST(MainWindowPlugins, ASearchThatRaisesLeavesEveryOtherObjectInPlace) {
     WorkDir = work.FilePath("wrk/");
     InstallSpi(susie, "tstin", "a.spi");
     InstallSpi(susie, "tstnopicture", "b.spi");  // lacks an export its kind requires
-    {
-        Registry registry;
-        registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(susie.Path()));
-        registry.Close();
-    }
+    PointSusieFolderAt(susie);
     InitializeSPIBitmaps();
     val_usespi = 1;
     {
@@ -308,11 +311,7 @@ TEST(MainWindowPlugins, GifGetsNoPictureFormat) {
     TestFolder susie, work;
     WorkDir = work.FilePath("wrk/");
     InstallSpi(susie, "tstgifpng", "gifpng.spi");
-    {
-        Registry registry;
-        registry.WriteValue(QStringLiteral("Software\\Takechin\\Susie\\Plug-in"), "Path", RegValue::String(susie.Path()));
-        registry.Close();
-    }
+    PointSusieFolderAt(susie);
     InitializeSPIBitmaps();
     val_usespi = 1;
     {
