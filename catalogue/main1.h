@@ -193,6 +193,9 @@ private:
     void ConnectFolderHandling();
     void ConnectGrid();
     void ConnectMenus();
+    // One pass of a wait that polls the builder: what it sends first (it may be blocked in a send),
+    // then its pending report.
+    void PollBuilder();
     // True while the report or announcement being handled came from the builder now in use.
     bool IsCurrentBuilder(uint64_t generation) const;
     // A wait inside a cell drawing that the builder itself waits on would never end.

@@ -134,7 +134,7 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
                 return;
             }
             if (wproc2_ == PolledMode)
-                HandleThreadStatus();
+                PollBuilder();
             else
                 ProcessMessages();
             if (wproc1_ == PolledMode && IsCurrentBuilder(generation)) HandleThreadStatus();

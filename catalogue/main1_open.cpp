@@ -149,7 +149,7 @@ void Tmainf_f1::WaitForThumbnails(uint8_t Refresh) {
             if (wproc1_ == 1)
                 ProcessMessages();
             else
-                HandleThreadStatus();
+                PollBuilder();
             std::this_thread::yield();
             if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
         }
@@ -211,9 +211,14 @@ void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
         if (wproc2_ == 1 && wproc1_ != PolledMode)
             ProcessMessages();
         else
-            HandleThreadStatus();
+            PollBuilder();
         std::this_thread::yield();
     }
+}
+
+void Tmainf_f1::PollBuilder() {
+    ServeSentMessages();
+    HandleThreadStatus();
 }
 
 void Tmainf_f1::WMThreadStatus(intptr_t wParam) {

@@ -254,6 +254,40 @@ TEST_F(ReplacingBuilders, ReportsOfAStoppedBuilderNeverReachItsSuccessor) {
     EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝40");
 }
 
+// Waits that poll the builder's reports still serve what it sends: a builder blocked in a send
+// would otherwise never finish its scan or its command.
+TEST(PollingWaits, ServeTheBuildersSendsWhileTheyPoll) {
+    struct Case {
+        int32_t wproc1, wproc2;
+        uint8_t wread;
+        const char* wait;
+    };
+    const Case cases[] = {
+        {2, 3, 0, "whole scan, sent announcements"},
+        {2, 5, 0, "whole scan, synchronised announcements"},
+        {1, 2, 0, "command, sent reports"},
+        {4, 2, 1, "cell drawing, sent reports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        CatalogueWindow w;
+        TestFolder pics;
+        CatalogueWindow::WritePictures(pics, 30);
+        CatalogueWindow::jpegLoadMs = 5;
+        val_wproc1 = c.wproc1;
+        val_wproc2 = c.wproc2;
+        flag_wread = c.wread;
+        Tmainf_f1& f = w.Show();
+        w.Open(pics.Path().chopped(1));
+        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }, std::chrono::seconds(20)));
+        EXPECT_EQ(f.ReadThread->ScanComplete, 1);
+        EXPECT_FALSE(f.dg1->isHidden());
+        f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p001.jpg"));
+        // Modes that do not wait for the command return at once.
+        EXPECT_TRUE(WaitUntil([&] { return f.ReadThread->Command == TThreadCommand::tcDone; }, std::chrono::seconds(20)));
+    }
+}
+
 TEST_F(OpeningFolders, TheDesktopAndARefreshBeforeAnyFolderOpenNothing) {
     Tmainf_f1& f = w.Show();
     f.FolderViewFolderChange(nullptr, "", false);
