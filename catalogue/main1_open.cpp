@@ -208,10 +208,8 @@ void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
     builder->Command = Command;
     if (wproc2_ != 1 && wproc2_ != PolledMode) return;
     while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) {
-        if (wproc2_ == 1 && wproc1_ != PolledMode)
-            ProcessMessages();
-        else
-            PollBuilder();
+        if (wproc2_ == 1) ProcessMessages();
+        if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
         std::this_thread::yield();
     }
 }

@@ -288,6 +288,26 @@ TEST(PollingWaits, ServeTheBuildersSendsWhileTheyPoll) {
     }
 }
 
+// In the polled mode the command wait that handles messages also polls: the window stays usable.
+TEST(PollingWaits, TheCommandWaitOfModeOneHandlesEventsInThePolledMode) {
+    CatalogueWindow w;
+    TestFolder pics;
+    CatalogueWindow::WritePictures(pics, 3);
+    val_wproc1 = 2;
+    val_wproc2 = 1;
+    Tmainf_f1& f = w.Show();
+    w.Open(pics.Path().chopped(1));
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }, std::chrono::seconds(20)));
+    CatalogueWindow::jpegLoadMs = 300;
+    bool handledDuringTheCommand = false;
+    CatalogueWindow::WhenReady([] { return true; },
+                               [&] { handledDuringTheCommand = f.ReadThread->Command != TThreadCommand::tcDone; });
+    f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p001.jpg"));
+    EXPECT_EQ(f.ReadThread->Command, TThreadCommand::tcDone);
+    EXPECT_TRUE(handledDuringTheCommand);
+    QApplication::processEvents();
+}
+
 TEST_F(OpeningFolders, TheDesktopAndARefreshBeforeAnyFolderOpenNothing) {
     Tmainf_f1& f = w.Show();
     f.FolderViewFolderChange(nullptr, "", false);
