@@ -207,6 +207,7 @@ private:
     bool redrawAfterServing_ = false;  // a cell was skipped inside such a handler
     int32_t wproc1_ = 1, wproc2_ = 3;  // the delivery modes the current builder was made with
     bool leftButtonDown_ = false;      // the left button is held on the grid
+    int priorityLowered_ = 0;          // commands between LowerThreadPriority and its restore
 
     QLabel* stbPanels_[2] = {};
     int stbPanel0Width_ = 0;

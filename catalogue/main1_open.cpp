@@ -189,13 +189,15 @@ void Tmainf_f1::ContinueThread() {
     if (ReadThread) ReadThread->Resume();
 }
 
+// A command run inside another's wait keeps the priority that the outer command saved.
 void Tmainf_f1::LowerThreadPriority() {
-    if (!ReadThread) return;
+    if (priorityLowered_++ > 0 || !ReadThread) return;
     SavedPriority = ReadThread->Priority();
     ReadThread->SetPriority(TThreadPriority::tpLowest);
 }
 
 void Tmainf_f1::RestoreThreadPriority() {
+    if (priorityLowered_ > 0 && --priorityLowered_ > 0) return;
     if (ReadThread) ReadThread->SetPriority(SavedPriority);
 }
 

@@ -274,6 +274,18 @@ TEST_F(CatalogueGrid, ClearStatusTextAndTheStoppedBuildersProgressWindow) {
     EXPECT_EQ(f().StatusPanelText(0), "");
 }
 
+TEST_F(CatalogueGrid, ACommandInsideAnothersWaitLeavesTheBuildersPriorityToTheOuterOne) {
+    DReadThread& b = *f().ReadThread;
+    b.SetPriority(TThreadPriority::tpHigher);
+    f().LowerThreadPriority();
+    f().LowerThreadPriority();
+    EXPECT_EQ(b.Priority(), TThreadPriority::tpLowest);
+    f().RestoreThreadPriority();
+    EXPECT_EQ(b.Priority(), TThreadPriority::tpLowest);
+    f().RestoreThreadPriority();
+    EXPECT_EQ(b.Priority(), TThreadPriority::tpHigher);
+}
+
 // ---- Menu and button states ----
 
 const char* const StatedItems[] = {"mm1_file",      "mm1_file_open", "mm1_file_print", "mm1_setup",     "mm1_setup_option",
