@@ -239,6 +239,8 @@ void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
     case TThreadStatus::tsStop: return;
     case TThreadStatus::tsReady: {
         if (builder->Command == TThreadCommand::tcRereadFile) FitWindowToGrid();
+        // The fitting repaints the grid, whose waits may have stopped this builder.
+        if (generation != builderGeneration_) return;
         builder->ReportHandled(code);
         CloseProgressWindow();
         Refreshing = 0;

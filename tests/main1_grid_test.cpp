@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QThread>
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <set>
@@ -260,6 +261,26 @@ TEST_F(CatalogueGrid, ReportsActByTheirCodeAndAreMarkedHandled) {
     f().Closing = 1;
     EXPECT_EQ(report(5), 5);
     f().Closing = 0;
+}
+
+TEST_F(CatalogueGrid, AReadyReportWhoseFittingStoppedTheBuilderActsNoFurther) {
+    DReadThread& b = *f().ReadThread;
+    // The builder waits at its idle point, so that the command stays in its slot.
+    f().PauseThread();
+    QThread::msleep(100);
+    b.CommandPath = pics.FilePath("p001.jpg");
+    b.Command = TThreadCommand::tcRereadFile;
+    b.StatusCode = TThreadStatus::tsReady;
+    FolderMonitor->SetActive(false);
+    // A handler run inside the fitting's repaint, as the waits of a cell drawing run them, stops the builder.
+    auto inner = f().dg1->OnDrawCell;
+    f().dg1->OnDrawCell = [this, inner](StringGrid* g, int32_t c, int32_t r, const QRect& rect, GridDrawStates s) {
+        if (f().FolderLoaded == 1) f().StopThread();
+        inner(g, c, r, rect, s);
+    };
+    f().HandleThreadStatus(0);
+    EXPECT_EQ(f().FolderLoaded, 0);
+    EXPECT_FALSE(FolderMonitor->Active());
 }
 
 TEST_F(CatalogueGrid, ClearStatusTextAndTheStoppedBuildersProgressWindow) {
