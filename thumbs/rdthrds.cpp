@@ -71,8 +71,6 @@ int32_t DReadThread::DisplayIndexOf(int32_t e) {
     return InRange(e, entryList_.Count()) ? displayList_.IndexOf(entryList_.Strings(e)) : -1;
 }
 
-int32_t DReadThread::DisplayIndexOfEntry(int32_t e) { return DisplayIndexOf(e); }
-
 void DReadThread::RenameAt(int32_t d, const QString& newName) {
     std::lock_guard lock(listLock_);
     const int32_t e = EntryIndexOf(d);

@@ -142,7 +142,6 @@ private:
     void GiveDataTurn(std::atomic<uint8_t>& flag);
 
     bool ReportsWait() const { return settings_.val_wproc1 <= 3; }
-    int32_t DisplayIndexOfEntry(int32_t e);
 
     BuilderSettings settings_;
     const WindowHandle window_;
