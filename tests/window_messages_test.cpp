@@ -217,6 +217,8 @@ TEST(WindowMessages, ServingSentMessagesLeavesPostsQueued) {
     ProcessMessages();
     ASSERT_EQ(w.Received().size(), size_t{Count});
     for (int i = 1, k = int(sends.size()); i < Count; ++i) {
-        if (i % SendEvery != 0) EXPECT_EQ(w.Received()[k++], i);
+        if (i % SendEvery != 0) {
+            EXPECT_EQ(w.Received()[k++], i);
+        }
     }
 }
