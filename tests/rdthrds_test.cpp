@@ -4,6 +4,7 @@
 #include "platform/FileTime.h"
 #include "platform/PictureFormats.h"
 #include "plugins/SPIBmp.h"
+#include "support/CountedPicture.h"
 #include "support/MessageLoop.h"
 #include "support/PictureFixtures.h"
 #include "support/SpiFixtures.h"
@@ -23,24 +24,10 @@
 
 namespace {
 
-std::atomic<int> countedLoads{0};
-std::atomic<int> slowLoadMs{0};
-
 // Pictures named ".cnt" are BMPs whose loads are counted; ".slw" ones take slowLoadMs to load.
-class CountedBitmap : public Bitmap {
-public:
-    static const GraphicClass& StaticClass() {
-        static const GraphicClass c{"CountedBitmap", [] { return std::unique_ptr<Graphic>(new CountedBitmap); },
-                                    &Bitmap::StaticClass()};
-        return c;
-    }
-    const GraphicClass& ClassType() const override { return StaticClass(); }
-    void LoadFromStream(Stream& stream) override {
-        ++countedLoads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(slowLoadMs.load()));
-        Bitmap::LoadFromStream(stream);
-    }
-};
+using CountedBitmap = CountedPicture<Bitmap>;
+std::atomic<int>& countedLoads = CountedBitmap::Loads;
+std::atomic<int>& slowLoadMs = CountedBitmap::DelayMs;
 
 constexpr int ThumbBmpBytes = 49206;  // 54 + 128 rows of 384 bytes
 

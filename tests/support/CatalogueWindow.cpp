@@ -6,6 +6,7 @@
 #include "platform/Streams.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/vfolder2.h"
+#include "support/CountedPicture.h"
 #include "support/PictureFixtures.h"
 #include "thumbs/CFinfo.h"
 #include "thumbs/rdthrds.h"
@@ -17,27 +18,9 @@
 #include <QTimer>
 #include <thread>
 
-std::atomic<int> CatalogueWindow::jpegLoads{0};
-std::atomic<int> CatalogueWindow::jpegLoadMs{0};
-
-namespace {
-
-class CountedJpeg : public JPEGImage {
-public:
-    static const GraphicClass& StaticClass() {
-        static const GraphicClass c{"CountedJpeg", [] { return std::unique_ptr<Graphic>(new CountedJpeg); },
-                                    &JPEGImage::StaticClass()};
-        return c;
-    }
-    const GraphicClass& ClassType() const override { return StaticClass(); }
-    void LoadFromStream(Stream& stream) override {
-        ++CatalogueWindow::jpegLoads;
-        std::this_thread::sleep_for(std::chrono::milliseconds(CatalogueWindow::jpegLoadMs.load()));
-        JPEGImage::LoadFromStream(stream);
-    }
-};
-
-}  // namespace
+using CountedJpeg = CountedPicture<JPEGImage>;
+std::atomic<int>& CatalogueWindow::jpegLoads = CountedJpeg::Loads;
+std::atomic<int>& CatalogueWindow::jpegLoadMs = CountedJpeg::DelayMs;
 
 CatalogueWindow::CatalogueWindow() {
     jpegLoads = 0;

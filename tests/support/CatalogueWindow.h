@@ -17,8 +17,8 @@
 class CatalogueWindow {
 public:
     // JPEG loads since the fixture was made, and how long each load takes at least.
-    static std::atomic<int> jpegLoads;
-    static std::atomic<int> jpegLoadMs;
+    static std::atomic<int>& jpegLoads;
+    static std::atomic<int>& jpegLoadMs;
 
     CatalogueWindow();
     ~CatalogueWindow();
