@@ -8,8 +8,6 @@
 namespace {
 
 constexpr int32_t MaxNameBlockBytes = 64 << 20;  // far beyond any folder's names; bounds the read
-constexpr int32_t BmpFileHeaderBytes = 14;
-constexpr int32_t MinBmpImageBytes = 54;
 
 [[noreturn]] void Damaged(const QString& why) { throw ECacheDamaged(QStringLiteral("縮小画像ファイルが壊れています: ") + why); }
 

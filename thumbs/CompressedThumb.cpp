@@ -10,7 +10,7 @@
 namespace {
 
 constexpr std::array<int, 4> ZlibLevels = {0, 1, Z_DEFAULT_COMPRESSION, 9};
-constexpr size_t HeadersSize = 14 + 40;   // file header and information header
+constexpr size_t HeadersSize = MinBmpImageBytes;
 constexpr size_t BitsPerPixelAt = 14 + 14; // bits-per-pixel field of the information header
 constexpr size_t InflateChunk = 4096;
 constexpr int MaxDeltaStep = 4;

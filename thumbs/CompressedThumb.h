@@ -6,9 +6,12 @@
 #include <vector>
 
 constexpr int MaxThumbSide = 512;  // the options dialog's range for the thumbnail size
+// A stored thumbnail's BMP file image: the file header, then at least the information header.
+constexpr int32_t BmpFileHeaderBytes = 14;
+constexpr int32_t MinBmpImageBytes = BmpFileHeaderBytes + 40;
 // The largest BMP file image a thumbnail can have: file header, the largest information header,
 // a full colour table and 32-bit rows of the largest side.
-constexpr int64_t MaxThumbImageBytes = 14 + 124 + 256 * 4 + int64_t(MaxThumbSide) * MaxThumbSide * 4;
+constexpr int64_t MaxThumbImageBytes = BmpFileHeaderBytes + 124 + 256 * 4 + int64_t(MaxThumbSide) * MaxThumbSide * 4;
 
 // The stored compression value for a val_cgrp setting: 0 = plain image, 1..3 = compressed at that
 // level; values beyond the range are brought into it so the record always tells how it was written.

@@ -9,8 +9,6 @@ namespace {
 
 constexpr auto ReportPoll = std::chrono::milliseconds(1);
 constexpr auto DataTurnRetry = std::chrono::milliseconds(10);
-constexpr int BmpFileHeaderBytes = 14;
-constexpr int MinBmpImageBytes = 54;
 
 bool IsReport(TThreadStatus code) { return uint8_t(code) >= uint8_t(TThreadStatus::tsReady); }
 
