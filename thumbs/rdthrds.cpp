@@ -180,6 +180,7 @@ void DReadThread::InitialPhase() {
     InCentralStore = 0;
     ClearLists();
     MakeWorkNames();
+    ReadVolumeSerial();
     strictCheck_ = settings_.flag_imgstc;
     bool found = FindCacheInFolder(localCacheDir_);
     strictCheck_ = 1;

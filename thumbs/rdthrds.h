@@ -103,9 +103,11 @@ private:
     void MakeWorkNames();
     bool FindCacheInFolder(const QString& dir);
     QString FindCacheInStore(const QString& storeDir);
-    QString FindIndexInDir(const QString& dir, uint32_t serial);
-    bool IndexMatches(const QString& candidate, uint32_t serial);
-    bool HeaderMatches(const CacheHeader& h, uint32_t serial) const;
+    QString FindIndexInDir(const QString& dir);
+    bool IndexMatches(const QString& candidate);
+    bool HeaderMatches(const CacheHeader& h) const;
+    // The folder's volume serial, 0 when the system does not tell it; read once a run.
+    void ReadVolumeSerial();
     void SetIndexFile(const QString& path);
     void CreateStoreCache();
     void CreateCache();
@@ -153,6 +155,8 @@ private:
     QString openDataFile_, indexFile_, dataFile_;
     CacheHeader header_;
     uint8_t strictCheck_ = 0;
+    uint32_t serial_ = 0;
+    bool serialKnown_ = false;
     bool createdCache_ = false;  // this run made the cache it uses
     std::optional<CacheIndexData> matchedIndex_;  // the checked index of the candidate that matched
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int MaxIndexNumber = 0xFFF;  // the index extension has three hexadecimal digits
 constexpr int64_t MaxIndexFileBytes = 512LL << 20;  // bounds what a candidate may make us read
 
-bool GetVolumeSerial(const QString& path, uint32_t& serial) {
+bool VolumeSerialOf(const QString& path, uint32_t& serial) {
     struct stat st {};
     serial = 0;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
@@ -59,6 +59,8 @@ bool IsFreeName(const QString& path) {
 
 }  // namespace
 
+void DReadThread::ReadVolumeSerial() { serialKnown_ = VolumeSerialOf(folderPath_, serial_); }
+
 void DReadThread::MakeWorkNames() {
     QDir().mkpath(settings_.WorkDir);
     QString* names[] = {&tempHeaderFile_, &tempNamesFile_, &tempRecordsFile_};
@@ -68,19 +70,19 @@ void DReadThread::MakeWorkNames() {
     }
 }
 
-bool DReadThread::HeaderMatches(const CacheHeader& h, uint32_t serial) const {
+bool DReadThread::HeaderMatches(const CacheHeader& h) const {
     if (!h.MagicMatches()) return false;
     if (settings_.flag_aclsz != 1 && (h.ThumbWidth != settings_.ThumbWidth || h.ThumbHeight != settings_.ThumbHeight))
         return false;
     if (strictCheck_ == 1)
-        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && h.VolumeSerial == serial;
+        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && h.VolumeSerial == serial_;
     return true;
 }
 
-bool DReadThread::IndexMatches(const QString& candidate, uint32_t serial) {
+bool DReadThread::IndexMatches(const QString& candidate) {
     try {
         FileStream index(candidate, FileMode::OpenRead);
-        if (index.Size() > MaxIndexFileBytes || !HeaderMatches(ReadCacheHeader(index), serial)) return false;
+        if (index.Size() > MaxIndexFileBytes || !HeaderMatches(ReadCacheHeader(index))) return false;
         // A cache from outside is checked whole before it is adopted; a damaged one is no match.
         index.SetPosition(0);
         const QFileInfo data(candidate + 'D');
@@ -92,13 +94,13 @@ bool DReadThread::IndexMatches(const QString& candidate, uint32_t serial) {
     }
 }
 
-QString DReadThread::FindIndexInDir(const QString& dir, uint32_t serial) {
+QString DReadThread::FindIndexInDir(const QString& dir) {
     const QString prefix = settings_.ExeBaseName + '.';
     for (const FolderEntry& entry : ListFolderFiles(dir)) {
         if (!entry.Name.startsWith(prefix) || !IsIndexExtension(entry.Name.mid(prefix.size()))) continue;
         const QString candidate = dir + entry.Name;
         if (QFileInfo(candidate).isSymLink()) continue;  // a cache never leads outside its folder
-        if (IndexMatches(candidate, serial)) return candidate;
+        if (IndexMatches(candidate)) return candidate;
     }
     return QString();
 }
@@ -108,9 +110,8 @@ bool DReadThread::FindCacheInFolder(const QString& folder) {
     dataFile_.clear();
     QString dir = folder;
     AddOrStripBackslash(dir, 2);
-    uint32_t serial = 0;
-    if (!GetVolumeSerial(folderPath_, serial) || QFileInfo(folder).isSymLink()) return false;
-    const QString match = FindIndexInDir(dir, serial);
+    if (!serialKnown_ || QFileInfo(folder).isSymLink()) return false;
+    const QString match = FindIndexInDir(dir);
     if (!match.isEmpty()) {
         SetIndexFile(match);
         return true;
@@ -126,13 +127,11 @@ bool DReadThread::FindCacheInFolder(const QString& folder) {
 }
 
 QString DReadThread::FindCacheInStore(const QString& storeDir) {
-    uint32_t serial = 0;
-    GetVolumeSerial(folderPath_, serial);
     const QDir store(storeDir);
     const QStringList names = store.entryList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& name : names) {
         if (!IsStoreFolderName(name)) continue;
-        const QString match = FindIndexInDir(storeDir + name + '/', serial);
+        const QString match = FindIndexInDir(storeDir + name + '/');
         if (!match.isEmpty()) return match;
     }
     return QString();
@@ -174,13 +173,11 @@ void DReadThread::CreateStoreCache() {
 }
 
 void DReadThread::CreateCache() {
-    uint32_t serial = 0;
-    GetVolumeSerial(folderPath_, serial);
     header_ = CacheHeader();
     header_.ThumbWidth = settings_.ThumbWidth;
     header_.ThumbHeight = settings_.ThumbHeight;
     header_.SetFolder(folderPath_);
-    header_.VolumeSerial = serial;
+    header_.VolumeSerial = serial_;
     bool inFolder = false;
     if (settings_.flag_usfir != 1 && !openDataFile_.isEmpty()) {
         try {
