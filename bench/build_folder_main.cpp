@@ -57,9 +57,7 @@ int Run(const QString& folder, bool refresh) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int32_t files = builder->EntryCount();
 
-    builder->Terminate();
-    builder->ReleaseReports();
-    builder->WaitFor();
+    builder->Stop();
     const std::exception_ptr error = builder->RunError() ? builder->RunError() : builder->FatalException();
     builder.reset();
     UnregisterWindow(handle);

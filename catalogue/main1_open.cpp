@@ -168,10 +168,7 @@ void Tmainf_f1::StopThread() {
         ++builderGeneration_;
         const std::unique_ptr<DReadThread> builder = std::move(ReadThread);
         FolderLoaded = 0;
-        builder->Terminate();
-        builder->ReleaseReports();
-        // Serves the builder's sent messages and synchronised calls until its run has ended.
-        builder->WaitFor();
+        builder->Stop();
         // Drops what the old builder posted and no one handled yet.
         UnregisterWindow(std::exchange(builderChannel_, 0));
     }

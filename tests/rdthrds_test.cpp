@@ -95,9 +95,7 @@ protected:
 
     void Stop() {
         if (!builder) return;
-        builder->Terminate();
-        builder->ReleaseReports();
-        builder->WaitFor();
+        builder->Stop();
         builder.reset();
     }
 

@@ -26,7 +26,9 @@ DReadThread::DReadThread(const QString& folder, WindowHandle window, BuilderSett
     });
 }
 
-DReadThread::~DReadThread() {
+DReadThread::~DReadThread() { Stop(); }
+
+void DReadThread::Stop() {
     Terminate();
     ReleaseReports();
     WaitFor();

@@ -68,6 +68,9 @@ public:
     void ReportHandled(TThreadStatus code);
     // Writes tsStop after Terminate, releasing a waiting report; later reports are dropped.
     void ReleaseReports();
+    // Requests the stop, releases a waiting report and waits until the run has ended (cache written
+    // or deleted), serving sent messages meanwhile on the user-interface thread.
+    void Stop();
 
     // --- The data stream (turn-taking with the builder's appends) ---
     // The stored thumbnail at offset as a BMP file image, when the turn could be had now; false when
