@@ -1,7 +1,7 @@
 #pragma once
 // Stretching a rectangle of a bitmap onto a canvas, the printer's measurements, printing a bitmap
 // fitted to the printable area, and small rectangle helpers shared by the windows and the builder.
-#include "platform/Rect.h"
+#include "platform/ui/Rect.h"
 
 #include <cstdint>
 

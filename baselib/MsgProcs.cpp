@@ -1,8 +1,8 @@
 #include "baselib/Utils1.h"
 #include "baselib/MsgProcs.h"
 
-#include "platform/Errors.h"
-#include "platform/MessageService.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/MessageService.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #include "baselib/ShellHelpers.h"
 
-#include "platform/DesktopLauncher.h"
-#include "platform/FileOpener.h"
-#include "platform/FolderDialog.h"
-#include "platform/ShellIcons.h"
-#include "platform/SpecialFolders.h"
-#include "platform/UserName.h"
+#include "platform/files/DesktopLauncher.h"
+#include "platform/files/FileOpener.h"
+#include "platform/ui/FolderDialog.h"
+#include "platform/files/ShellIcons.h"
+#include "platform/files/SpecialFolders.h"
+#include "platform/files/UserName.h"
 
 #include <QApplication>
 #include <QFileInfo>

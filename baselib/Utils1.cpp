@@ -1,6 +1,6 @@
 #include "baselib/Utils1.h"
 
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 
 #include <cerrno>
 #include <fcntl.h>

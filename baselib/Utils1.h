@@ -1,8 +1,8 @@
 #pragma once
 // Small shared routines: length-prefixed stream blocks, empty and one-record files, the list sort
 // behind every file-list order, the plain exception, the folder-path helper and a grid test.
-#include "platform/StringList.h"
-#include "platform/Streams.h"
+#include "platform/text/StringList.h"
+#include "platform/files/Streams.h"
 
 #include <QString>
 #include <array>

@@ -1,7 +1,7 @@
 #include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
 
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 
 #include <QFileInfo>
 #include <cstring>

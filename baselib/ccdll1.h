@@ -1,7 +1,7 @@
 #pragma once
 // The binding of the companion library QUIMBO1D.DLL, which makes unique work-file names.
 #include "baselib/LibCommand.h"
-#include "platform/DynLib.h"
+#include "platform/files/DynLib.h"
 
 #include <QString>
 #include <cstdint>

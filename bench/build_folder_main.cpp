@@ -1,8 +1,8 @@
 // Times the builder on one folder as the catalogue runs it: from Resume until the builder reports the
 // folder ready, then stops it so that the cache is written.
 //   build_folder FOLDER [--refresh]
-#include "platform/Errors.h"
-#include "platform/WindowMessages.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/WindowMessages.h"
 #include "settings/ProgramGlobals.h"
 #include "thumbs/rdthrds.h"
 

@@ -3,8 +3,8 @@
 // screenful drawn and the time to scroll the grid from top to bottom.
 #include "baselib/ccdll1.h"
 #include "catalogue/main1.h"
-#include "platform/Application.h"
-#include "platform/WindowMessages.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/WindowMessages.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "shell/vfolder2.h"

@@ -1,8 +1,8 @@
 // Times the builder's per-file picture work on a 12-megapixel JPEG: load at full size through the
 // picture-format table, then stretch into a 128 x 128 thumbnail.
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Picture.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/pictures/Canvas.h"
+#include "platform/pictures/Picture.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "catalogue/main1.h"
 
-#include "platform/FormStyle.h"
+#include "platform/ui/FormStyle.h"
 
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 #include "printing/SGrdPrt1.h"
 #include "settings/ProgramGlobals.h"
 #include "settings/WindowPlacement.h"

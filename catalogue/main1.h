@@ -1,9 +1,9 @@
 #pragma once
 // Tmainf_f1: the catalogue's main window. A thumbnail grid fills it between the tool bar and the
 // status bar; it owns the folder view window, the directory monitor and the grid printer.
-#include "platform/StringGrid.h"
-#include "platform/Thread.h"
-#include "platform/WindowMessages.h"
+#include "platform/ui/StringGrid.h"
+#include "platform/ui/Thread.h"
+#include "platform/ui/WindowMessages.h"
 #include "plugins/SPIs.h"
 #include "thumbs/ThreadCodes.h"
 

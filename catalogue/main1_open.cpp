@@ -2,7 +2,7 @@
 // stopping the builder, its reports, the status texts and the build-progress window.
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "shell/vfolder2.h"

@@ -1,6 +1,6 @@
-# One static library per subsystem folder, from every .cpp in it except *_main.cpp.
+# One static library per subsystem folder, from every .cpp in it and its sub-folders except *_main.cpp.
 function(quimbo_unit name)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
                                       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   list(FILTER sources INCLUDE REGEX "\\.cpp$|\\.h$|\\.qrc$")

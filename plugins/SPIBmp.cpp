@@ -1,7 +1,7 @@
 #include "plugins/SPIBmp.h"
 
-#include "platform/BmpFile.h"
-#include "platform/PictureFormats.h"
+#include "platform/pictures/BmpFile.h"
+#include "platform/pictures/PictureFormats.h"
 
 #include <cstring>
 #include <limits>

@@ -2,9 +2,9 @@
 // Picture loading through the import plug-ins: TSPIBitmap, the bitmap class the plug-in host
 // registers for their extensions, and its loader object TInSPIAble, which tries the native BMP
 // reader and the plug-ins in a fixed order and turns a plug-in's DIB into a bitmap.
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/Streams.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/text/Errors.h"
+#include "platform/files/Streams.h"
 #include "plugins/SPIs.h"
 
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 // Susie image plug-ins: one object per loaded "*.spi" library, classified by its API version, and
 // the one plug-in host TSPIs that finds the libraries and registers the formats of import plug-ins.
-#include "platform/DynLib.h"
-#include "platform/Errors.h"
-#include "platform/Graphic.h"
+#include "platform/files/DynLib.h"
+#include "platform/text/Errors.h"
+#include "platform/pictures/Graphic.h"
 #include "plugins/spi_abi.h"
 
 #include <QObject>

@@ -1,8 +1,8 @@
 // The plug-in host TSPIs: search, list and format registration.
 #include "plugins/SPIs.h"
 
-#include "platform/PictureFormats.h"
-#include "platform/Registry.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/text/Registry.h"
 
 #include <QCoreApplication>
 #include <QDir>

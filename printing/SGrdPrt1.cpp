@@ -1,6 +1,6 @@
 #include "printing/SGrdPrt1.h"
 
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 
 #include <QFontMetrics>
 #include <cmath>

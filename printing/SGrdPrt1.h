@@ -1,6 +1,6 @@
 #pragma once
 // Lays a string grid out on printer pages: prints every page, or draws one page into a picture for a preview.
-#include "platform/StringGrid.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QImage>
 #include <QMargins>

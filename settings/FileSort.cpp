@@ -1,7 +1,7 @@
 #include "settings/FileSort.h"
 
 #include "baselib/Utils1.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The orders of the file list: by name, by name length then name, by extension; either direction.
-#include "platform/StringList.h"
+#include "platform/text/StringList.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "settings/ProgramGlobals.h"
 
 #include "baselib/ccdll1.h"
-#include "platform/Errors.h"
-#include "platform/UserName.h"
+#include "platform/text/Errors.h"
+#include "platform/files/UserName.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The program-wide state: program paths, screen and thumbnail sizes, and the setting variables, each
 // named after its registry key under SOFTWARE\ostrel\QUIMBO (sections option, data, main and sta).
-#include "platform/Colors.h"
+#include "platform/text/Colors.h"
 #include "settings/ZVIni1.h"
 
 #include <QString>

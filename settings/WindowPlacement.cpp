@@ -1,7 +1,7 @@
 #include "settings/WindowPlacement.h"
 
-#include "platform/Convert.h"
-#include "platform/WindowStacking.h"
+#include "platform/text/Convert.h"
+#include "platform/ui/WindowStacking.h"
 #include "settings/ProgramGlobals.h"
 
 int32_t ZOrderBusy = 0;

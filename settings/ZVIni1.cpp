@@ -1,6 +1,6 @@
 #include "settings/ZVIni1.h"
 
-#include "platform/Convert.h"
+#include "platform/text/Convert.h"
 
 namespace {
 

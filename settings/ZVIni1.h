@@ -1,7 +1,7 @@
 #pragma once
 // The settings store: typed values by section and key, one string value per key in the registry
 // (the section a subkey of the store's key). A store is made for one batch of reads or writes.
-#include "platform/Registry.h"
+#include "platform/text/Registry.h"
 
 #include <QString>
 #include <cstdint>

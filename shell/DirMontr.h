@@ -1,7 +1,7 @@
 #pragma once
 // TDirMonitor: watches one folder and reports its changes through OnChange. Monitors have no thread:
 // one shared timer, TFindTimer, polls every active monitor on the user-interface thread.
-#include "platform/ChangeNotify.h"
+#include "platform/files/ChangeNotify.h"
 
 #include <QFlags>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 // ZVFTreeViews1: a tree of the folder namespace from the desktop down. A node's children are read
 // when it is first expanded; one folder is current and every change of it is announced.
-#include "platform/ItemIdList.h"
-#include "platform/ShellNamespace.h"
+#include "platform/files/ItemIdList.h"
+#include "platform/files/ShellNamespace.h"
 
 #include <QTreeWidget>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "shell/vfolder2.h"
 
-#include "platform/FormStyle.h"
+#include "platform/ui/FormStyle.h"
 
 #include <QCloseEvent>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // Tviewfolder2_f1: the folder view, a window of its own holding the folder tree. It reports the
 // folder the tree made current by its path, and passes requests to select a folder on to the tree.
-#include "platform/CloseAction.h"
+#include "platform/ui/CloseAction.h"
 #include "shell/ZVFTRVS1.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 
 #include "support/PdfPages.h"
 #include "support/TestFolder.h"

@@ -1,4 +1,4 @@
-#include "platform/StringGrid.h"
+#include "platform/ui/StringGrid.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #include "baselib/Utils1.h"
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 #include "support/TestFolder.h"
 
 #include <QFileInfo>

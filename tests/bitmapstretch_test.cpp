@@ -1,8 +1,8 @@
 #include "baselib/BitmapStretch.h"
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Errors.h"
-#include "platform/Printer.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/pictures/Canvas.h"
+#include "platform/text/Errors.h"
+#include "platform/printing/Printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/Errors.h"
-#include "platform/Icon.h"
-#include "platform/Streams.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/pictures/Canvas.h"
+#include "platform/text/Errors.h"
+#include "platform/pictures/Icon.h"
+#include "platform/files/Streams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Desktop launchers: Exec quoting by the desktop-entry rules, and writing the file.
-#include "platform/DesktopLauncher.h"
+#include "platform/files/DesktopLauncher.h"
 #include "support/TestFolder.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
 // The file-list orders chosen by val_stype and val_shl, and the thumbnail fit.
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 #include "settings/FileSort.h"
 #include "thumbs/FitThumbRect.h"
 

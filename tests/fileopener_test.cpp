@@ -1,5 +1,5 @@
 // Opening files with their associated program: only documents and folders reach the desktop.
-#include "platform/FileOpener.h"
+#include "platform/files/FileOpener.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/TestFolder.h"
 

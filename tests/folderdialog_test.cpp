@@ -1,5 +1,5 @@
 // Placement of the centred folder dialog.
-#include "platform/FolderDialog.h"
+#include "platform/ui/FolderDialog.h"
 
 #include "support/TestFolder.h"
 

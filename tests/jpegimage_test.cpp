@@ -1,7 +1,7 @@
-#include "platform/Errors.h"
-#include "platform/JPEGImage.h"
-#include "platform/Picture.h"
-#include "platform/Streams.h"
+#include "platform/text/Errors.h"
+#include "platform/pictures/JPEGImage.h"
+#include "platform/pictures/Picture.h"
+#include "platform/files/Streams.h"
 #include "support/PictureFixtures.h"
 #include "support/TestFolder.h"
 

@@ -1,6 +1,6 @@
 // Message procedures and fixed messages: box kind, title, buttons, text and the sound played first.
 #include "baselib/MsgProcs.h"
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 #include "support/RecordingMessages.h"
 
 #include <functional>

@@ -1,10 +1,10 @@
-#include "platform/Bitmap.h"
-#include "platform/Errors.h"
-#include "platform/Icon.h"
-#include "platform/JPEGImage.h"
-#include "platform/Picture.h"
-#include "platform/PictureFormats.h"
-#include "platform/Streams.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/text/Errors.h"
+#include "platform/pictures/Icon.h"
+#include "platform/pictures/JPEGImage.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/files/Streams.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>

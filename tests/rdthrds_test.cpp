@@ -1,8 +1,8 @@
 // The builder end to end: real folders of pictures, a recording window, the cache files on disk.
 #include "baselib/ccdll1.h"
-#include "platform/Bitmap.h"
-#include "platform/FileTime.h"
-#include "platform/PictureFormats.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/files/FileTime.h"
+#include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
 #include "support/CountedPicture.h"
 #include "support/MessageLoop.h"

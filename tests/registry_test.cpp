@@ -1,4 +1,4 @@
-#include "platform/Registry.h"
+#include "platform/text/Registry.h"
 #include "support/TestFolder.h"
 
 #include <QFile>

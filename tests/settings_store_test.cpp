@@ -1,5 +1,5 @@
-#include "platform/Colors.h"
-#include "platform/Convert.h"
+#include "platform/text/Colors.h"
+#include "platform/text/Convert.h"
 #include "settings/ZVIni1.h"
 #include "support/TestFolder.h"
 

@@ -1,6 +1,6 @@
 // Shell helpers over the platform services: folder choice, special folders, shortcut, icons, open, user.
 #include "baselib/ShellHelpers.h"
-#include "platform/DesktopLauncher.h"
+#include "platform/files/DesktopLauncher.h"
 #include "support/FakeSpecialFolders.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScriptedFolderDialog.h"

@@ -1,5 +1,5 @@
 // Shell icons: an image of the asked size for every kind of file, also off the user-interface thread.
-#include "platform/ShellIcons.h"
+#include "platform/files/ShellIcons.h"
 #include "support/TestFolder.h"
 
 #include <QDir>

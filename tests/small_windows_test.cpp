@@ -1,7 +1,7 @@
 // The small windows: title splash, version box, zoom ratio and print dialogs, build-progress window.
-#include "platform/Errors.h"
-#include "platform/MessageService.h"
-#include "platform/Resources.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/MessageService.h"
+#include "platform/ui/Resources.h"
 #include "settings/ProgramGlobals.h"
 #include "support/RecordingMessages.h"
 #include "support/TestFolder.h"

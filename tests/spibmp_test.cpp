@@ -1,6 +1,6 @@
 // Picture loading through the import plug-ins, over the test plug-ins of tests/spi.
-#include "platform/Picture.h"
-#include "platform/PictureFormats.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureFormats.h"
 #include "plugins/LocalMemory.h"
 #include "plugins/SPIBmp.h"
 #include "spi/testspi.h"

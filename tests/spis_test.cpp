@@ -1,10 +1,10 @@
 // Plug-in objects and the plug-in host, over the test plug-ins of tests/spi.
-#include "platform/PictureFormats.h"
+#include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
 #include "plugins/SPIs.h"
 #include "support/SpiFixtures.h"
 
-#include "platform/Registry.h"
+#include "platform/text/Registry.h"
 
 #include <QDir>
 #include <QFile>

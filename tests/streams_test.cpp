@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/Streams.h"
+#include "platform/text/Errors.h"
+#include "platform/files/Streams.h"
 #include "support/TestFolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "platform/Errors.h"
-#include "platform/Thread.h"
-#include "platform/WindowMessages.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/Thread.h"
+#include "platform/ui/WindowMessages.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "platform/Errors.h"
-#include "platform/WindowMessages.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/WindowMessages.h"
 #include "support/MessageLoop.h"
 
 #include <QEventLoop>

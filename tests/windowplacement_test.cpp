@@ -1,5 +1,5 @@
-#include "platform/Convert.h"
-#include "platform/WindowStacking.h"
+#include "platform/text/Convert.h"
+#include "platform/ui/WindowStacking.h"
 #include "settings/ProgramGlobals.h"
 #include "settings/WindowPlacement.h"
 #include "support/TestFolder.h"

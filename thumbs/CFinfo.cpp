@@ -1,6 +1,6 @@
 #include "thumbs/CFinfo.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 #pragma once
 // The per-file entry of a folder's catalogue and its 147-byte record in the cache index.
-#include "platform/Object.h"
-#include "platform/Streams.h"
+#include "platform/text/Object.h"
+#include "platform/files/Streams.h"
 
 #include <QString>
 #include <array>

@@ -1,6 +1,6 @@
 #include "thumbs/CacheHeader.h"
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 #include <algorithm>
 #include <cstring>

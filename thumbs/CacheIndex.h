@@ -1,6 +1,6 @@
 #pragma once
 // A folder's cache index in memory, and its checked reading from outside bytes.
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 #include "thumbs/CFinfo.h"
 #include "thumbs/CacheHeader.h"
 

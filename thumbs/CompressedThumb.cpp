@@ -1,7 +1,7 @@
 #include "thumbs/CompressedThumb.h"
 
 #include "baselib/Utils1.h"
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 // Thumbnails stored as a length-prefixed zlib stream of a delta-filtered BMP file image.
-#include "platform/Streams.h"
+#include "platform/files/Streams.h"
 
 #include <cstdint>
 #include <vector>

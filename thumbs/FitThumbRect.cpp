@@ -1,6 +1,6 @@
 #include "thumbs/FitThumbRect.h"
 
-#include "platform/Errors.h"
+#include "platform/text/Errors.h"
 
 Rect FitThumbRect(int32_t srcWidth, int32_t srcHeight, int32_t boxWidth, int32_t boxHeight) {
     if (boxWidth <= 0 || boxHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)

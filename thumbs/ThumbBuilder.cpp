@@ -1,11 +1,11 @@
 #include "thumbs/ThumbBuilder.h"
 
 #include "baselib/BitmapStretch.h"
-#include "platform/Canvas.h"
-#include "platform/Errors.h"
-#include "platform/Icon.h"
-#include "platform/Picture.h"
-#include "platform/ShellIcons.h"
+#include "platform/pictures/Canvas.h"
+#include "platform/text/Errors.h"
+#include "platform/pictures/Icon.h"
+#include "platform/pictures/Picture.h"
+#include "platform/files/ShellIcons.h"
 #include "thumbs/CompressedThumb.h"
 #include "thumbs/FitThumbRect.h"
 

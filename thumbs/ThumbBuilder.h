@@ -1,7 +1,7 @@
 #pragma once
 // The work for one file: picture -> fitted 24-bit thumbnail on white, and its stored form.
 // No shared state, so that several files can be built at once ahead of the walk.
-#include "platform/Bitmap.h"
+#include "platform/pictures/Bitmap.h"
 
 #include <QString>
 #include <vector>

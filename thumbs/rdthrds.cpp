@@ -1,7 +1,7 @@
 #include "thumbs/rdthrds.h"
 
 #include "baselib/Utils1.h"
-#include "platform/FolderWalk.h"
+#include "platform/files/FolderWalk.h"
 #include "settings/FileSort.h"
 
 

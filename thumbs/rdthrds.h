@@ -1,11 +1,11 @@
 #pragma once
 // The background builder of one catalogued folder: finds or makes its cache, walks the folder,
 // builds the missing thumbnails, keeps the display list and serves rebuild commands.
-#include "platform/Bitmap.h"
-#include "platform/StringList.h"
-#include "platform/Streams.h"
-#include "platform/Thread.h"
-#include "platform/WindowMessages.h"
+#include "platform/pictures/Bitmap.h"
+#include "platform/text/StringList.h"
+#include "platform/files/Streams.h"
+#include "platform/ui/Thread.h"
+#include "platform/ui/WindowMessages.h"
 #include "thumbs/BuilderSettings.h"
 #include "thumbs/CFinfo.h"
 #include "thumbs/CacheHeader.h"

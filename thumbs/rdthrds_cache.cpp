@@ -1,8 +1,8 @@
 // The builder's cache files and places.
 #include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
-#include "platform/FolderWalk.h"
-#include "platform/Text.h"
+#include "platform/files/FolderWalk.h"
+#include "platform/text/Text.h"
 #include "settings/ProgramGlobals.h"
 #include "thumbs/rdthrds.h"
 

@@ -1,5 +1,5 @@
 // The builder's folder walks and the building of one thumbnail.
-#include "platform/FolderWalk.h"
+#include "platform/files/FolderWalk.h"
 #include "thumbs/CompressedThumb.h"
 #include "thumbs/ThumbPipeline.h"
 #include "thumbs/rdthrds.h"

@@ -1,6 +1,6 @@
 #include "windows/ProgramWindows.h"
 
-#include "platform/Resources.h"
+#include "platform/ui/Resources.h"
 #include "settings/ProgramGlobals.h"
 #include "settings/WindowPlacement.h"
 #include "windows/Title3.h"

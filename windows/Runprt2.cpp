@@ -1,7 +1,7 @@
 #include "windows/Runprt2.h"
 
-#include "platform/FormStyle.h"
-#include "platform/MessageService.h"
+#include "platform/ui/FormStyle.h"
+#include "platform/ui/MessageService.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "windows/Title3.h"
 
-#include "platform/Errors.h"
-#include "platform/FormStyle.h"
-#include "platform/Resources.h"
+#include "platform/text/Errors.h"
+#include "platform/ui/FormStyle.h"
+#include "platform/ui/Resources.h"
 
 #include <QBitmap>
 #include <QCloseEvent>

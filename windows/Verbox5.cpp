@@ -1,8 +1,8 @@
 #include "windows/Verbox5.h"
 
-#include "platform/FormStyle.h"
-#include "platform/MessageService.h"
-#include "platform/ShellIcons.h"
+#include "platform/ui/FormStyle.h"
+#include "platform/ui/MessageService.h"
+#include "platform/files/ShellIcons.h"
 
 #include <QCloseEvent>
 #include <QFrame>

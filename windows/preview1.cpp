@@ -1,7 +1,7 @@
 #include "windows/preview1.h"
 
-#include "platform/FormStyle.h"
-#include "platform/WindowZOrder.h"
+#include "platform/ui/FormStyle.h"
+#include "platform/ui/WindowZOrder.h"
 #include "settings/ProgramGlobals.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "windows/srraito1.h"
 
-#include "platform/FormStyle.h"
-#include "platform/MessageService.h"
+#include "platform/ui/FormStyle.h"
+#include "platform/ui/MessageService.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,9 +1,9 @@
 #include "support/CatalogueWindow.h"
 
-#include "platform/BmpFile.h"
-#include "platform/JPEGImage.h"
-#include "platform/PictureFormats.h"
-#include "platform/Streams.h"
+#include "platform/pictures/BmpFile.h"
+#include "platform/pictures/JPEGImage.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/files/Streams.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/vfolder2.h"
 #include "support/CountedPicture.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A picture class that counts its loads and can be slowed down, for tests that register it under an
 // extension in the picture-format table in place of the class it derives from.
-#include "platform/Graphic.h"
+#include "platform/pictures/Graphic.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 // Special folders chosen by the test.
-#include "platform/SpecialFolders.h"
+#include "platform/files/SpecialFolders.h"
 
 class FakeSpecialFolders : public SpecialFolderService {
 public:

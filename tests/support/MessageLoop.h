@@ -1,6 +1,6 @@
 #pragma once
 // Runs the user-interface thread's message handling until a condition holds.
-#include "platform/WindowMessages.h"
+#include "platform/ui/WindowMessages.h"
 
 #include <functional>
 #include <thread>

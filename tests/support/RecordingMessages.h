@@ -1,6 +1,6 @@
 #pragma once
 // A message service that records every box and sound and answers boxes from a queue.
-#include "platform/MessageService.h"
+#include "platform/ui/MessageService.h"
 
 #include <deque>
 #include <vector>

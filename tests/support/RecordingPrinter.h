@@ -1,6 +1,6 @@
 #pragma once
 // A printer that records its calls and, page by page, the rectangles and texts drawn on it.
-#include "platform/Printer.h"
+#include "platform/printing/Printer.h"
 
 #include <QPaintDevice>
 #include <QPaintEngine>

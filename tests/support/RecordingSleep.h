@@ -1,6 +1,6 @@
 #pragma once
 // A sleep service that records every wait and returns at once.
-#include "platform/SleepService.h"
+#include "platform/ui/SleepService.h"
 
 #include <functional>
 #include <vector>

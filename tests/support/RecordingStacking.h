@@ -1,6 +1,6 @@
 #pragma once
 // A z-order service that records every request and changes nothing.
-#include "platform/WindowStacking.h"
+#include "platform/ui/WindowStacking.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 // A URL opener that records what it was handed instead of starting a program.
-#include "platform/FileOpener.h"
+#include "platform/files/FileOpener.h"
 
 #include <vector>
 

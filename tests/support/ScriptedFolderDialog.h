@@ -1,6 +1,6 @@
 #pragma once
 // A folder dialog that records every request and answers from a queue (then cancels).
-#include "platform/FolderDialog.h"
+#include "platform/ui/FolderDialog.h"
 
 #include <deque>
 #include <vector>

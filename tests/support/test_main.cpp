@@ -1,5 +1,5 @@
 // Test entry: a headless application and a private registry file for every test binary.
-#include "platform/Application.h"
+#include "platform/ui/Application.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,0 +1,51 @@
+#include "platform/files/FolderWalk.h"
+
+#include <QFile>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Listable(const char* rawName, QString& name) {
+    for (const char* p = rawName; *p; ++p)
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) return false;
+    name = QFile::decodeName(rawName);
+    return QFile::encodeName(name) == rawName;
+}
+
+std::optional<FolderEntry> EntryAt(int dirFd, const char* rawName) {
+    QString name;
+    if (!Listable(rawName, name)) return std::nullopt;
+    struct stat st {};
+    if (fstatat(dirFd, rawName, &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    FolderEntry entry{name, {FileDateTime(st.st_mtim.tv_sec), int32_t(uint32_t(uint64_t(st.st_size))),
+                             FileAttributesFromMode(st.st_mode, name)}};
+    return entry;
+}
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolderFiles(const QString& folder) {
+    std::vector<FolderEntry> entries;
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir) return entries;
+    while (const dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        if (d->d_type != DT_REG && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
+        if (auto entry = EntryAt(dirfd(dir), d->d_name)) entries.push_back(std::move(*entry));
+    }
+    closedir(dir);
+    return entries;
+}
+
+std::optional<FolderEntry> FindFolderFile(const QString& folder, const QString& name) {
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..") return std::nullopt;
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    auto entry = EntryAt(fd, QFile::encodeName(name).constData());
+    close(fd);
+    return entry;
+}

@@ -1,0 +1,150 @@
+#include "platform/files/Streams.h"
+
+#include "platform/text/Errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int64_t CopyChunk = 64 * 1024;  // bounds what one copy step allocates
+}
+
+int64_t Stream::Size() {
+    const int64_t here = Position();
+    const int64_t end = Seek(0, SeekOrigin::End);
+    Seek(here, SeekOrigin::Begin);
+    return end;
+}
+
+void Stream::ReadBuffer(void* buffer, int64_t count) {
+    if (count < 0 || (count > 0 && Read(buffer, count) != count)) throw EReadError();
+}
+
+void Stream::WriteBuffer(const void* buffer, int64_t count) {
+    if (count < 0 || (count > 0 && Write(buffer, count) != count)) throw EWriteError();
+}
+
+void Stream::CopyFrom(Stream& source, int64_t count) {
+    if (count < 0) throw EReadError();
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, CopyChunk)));
+    while (count > 0) {
+        const int64_t n = std::min(count, CopyChunk);
+        const int64_t got = source.Read(chunk.data(), n);
+        if (got > 0) WriteBuffer(chunk.data(), got);
+        if (got != n) throw EReadError();
+        count -= n;
+    }
+}
+
+int32_t Stream::ReadInt32() {
+    uint8_t b[4];
+    ReadBuffer(b, 4);
+    return static_cast<int32_t>(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+}
+
+void Stream::WriteInt32(int32_t value) {
+    const auto v = static_cast<uint32_t>(value);
+    const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    WriteBuffer(b, 4);
+}
+
+int64_t MemoryStream::Read(void* buffer, int64_t count) {
+    const int64_t available = std::max<int64_t>(0, static_cast<int64_t>(bytes_.size()) - position_);
+    const int64_t n = std::clamp<int64_t>(count, 0, available);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, static_cast<size_t>(n));
+    position_ += n;
+    return n;
+}
+
+int64_t MemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const int64_t end = position_ + count;
+    if (end > static_cast<int64_t>(bytes_.size())) bytes_.resize(static_cast<size_t>(end));
+    std::memcpy(bytes_.data() + position_, buffer, static_cast<size_t>(count));
+    position_ = end;
+    return count;
+}
+
+int64_t MemoryStream::Seek(int64_t offset, SeekOrigin origin) {
+    const int64_t base = origin == SeekOrigin::Begin ? 0 : origin == SeekOrigin::Current ? position_
+                                                                                          : static_cast<int64_t>(bytes_.size());
+    position_ = std::max<int64_t>(0, base + offset);
+    return position_;
+}
+
+void MemoryStream::SetSize(int64_t size) {
+    bytes_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
+    position_ = std::min(position_, static_cast<int64_t>(bytes_.size()));
+}
+
+void MemoryStream::Clear() {
+    bytes_.clear();
+    position_ = 0;
+}
+
+FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path_(path) {
+    int flags = O_CLOEXEC | (kind == FileKind::RegularNoLink ? O_NOFOLLOW | O_NONBLOCK : 0);
+    switch (mode) {
+    case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case FileMode::OpenRead: flags |= O_RDONLY; break;
+    case FileMode::OpenWrite: flags |= O_WRONLY; break;
+    case FileMode::OpenReadWrite: flags |= O_RDWR; break;
+    }
+    fd_ = ::open(path.toUtf8().constData(), flags, 0666);
+    if (fd_ < 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (mode == FileMode::Create)
+            throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, why));
+        throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(path, why));
+    }
+    struct stat st {};
+    if (kind == FileKind::RegularNoLink && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError(QStringLiteral("ファイル %1 は通常のファイルではありません").arg(path));
+    }
+}
+
+FileStream::~FileStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int64_t FileStream::Read(void* buffer, int64_t count) {
+    int64_t done = 0;
+    auto* p = static_cast<uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t FileStream::Write(const void* buffer, int64_t count) {
+    int64_t done = 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
+    const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
+    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+void FileStream::SetSize(int64_t size) {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) throw EWriteError();
+}
+
+bool FileStream::Sync() { return ::fsync(fd_) == 0; }

@@ -1,0 +1,89 @@
+#pragma once
+// The printer the program prints on, behind an interface so that tests can record the pages.
+#include "platform/text/Errors.h"
+
+#include <QPainter>
+#include <QPoint>
+#include <QPrinter>
+#include <QSize>
+#include <QString>
+
+// A printer that cannot be measured, started, paged or ended.
+QUIMBO_EXCEPTION(EPrinter, Exception);
+
+class Printer {
+public:
+    virtual ~Printer() = default;
+
+    // Dots per inch across and down; 0 when there is no printer to ask.
+    virtual int DpiX() const = 0;
+    virtual int DpiY() const = 0;
+    // The whole sheet in dots.
+    virtual QSize PhysicalPageSize() const = 0;
+    // The printable area in dots; the canvas's origin is its top-left corner.
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    // Distance of the printable area from the sheet's top-left corner, in dots.
+    virtual QPoint PrintingOffset() const = 0;
+
+    virtual void BeginDoc() = 0;
+    virtual void NewPage() = 0;
+    virtual void EndDoc() = 0;
+    // Cancels the document being printed; nothing of it reaches the paper.
+    virtual void Abort() = 0;
+    virtual bool Printing() const = 0;
+
+    virtual QString Title() const = 0;
+    virtual void SetTitle(const QString& title) = 0;
+    virtual int Copies() const = 0;
+    virtual void SetCopies(int copies) = 0;
+
+    // The page being printed; raises EPrinter outside BeginDoc..EndDoc.
+    virtual QPainter& Canvas() = 0;
+};
+
+// The system's printer: a queue of the print system, or a PDF file when no printer is installed
+// or a file was chosen.
+class QtPrinter : public Printer {
+public:
+    QtPrinter();
+    ~QtPrinter() override;
+
+    int DpiX() const override;
+    int DpiY() const override;
+    QSize PhysicalPageSize() const override;
+    int PageWidth() const override;
+    int PageHeight() const override;
+    QPoint PrintingOffset() const override;
+
+    void BeginDoc() override;
+    void NewPage() override;
+    void EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return printing_; }
+
+    QString Title() const override;
+    void SetTitle(const QString& title) override;
+    int Copies() const override;
+    void SetCopies(int copies) override;
+
+    QPainter& Canvas() override;
+
+    // Prints into this PDF file from now on.
+    void SetOutputFileName(const QString& fileName);
+    QString OutputFileName() const;
+    // The device itself, for the print and page set-up dialogs.
+    QPrinter& Device() { return printer_; }
+
+private:
+    QRect PrintableRect() const;
+
+    QPrinter printer_;
+    QPainter painter_;
+    bool printing_ = false;
+};
+
+// The printer in use: the system's unless a test installed another.
+Printer& CurrentPrinter();
+// Installs a printer (nullptr restores the system's); the caller keeps ownership.
+void SetPrinter(Printer* printer);

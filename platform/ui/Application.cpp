@@ -1,0 +1,113 @@
+#include "platform/ui/Application.h"
+
+#include "platform/text/Errors.h"
+#include "platform/ui/MessageService.h"
+
+#include <QSocketNotifier>
+#include <QStatusTipEvent>
+#include <QWidget>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const char* const FormShowHintProperty = "quimboShowHint";
+const int TerminationSignals[] = {SIGTERM, SIGINT};
+
+// The signal handler only writes a byte; the notifier reads it on the user-interface thread.
+int signalPipe[2] = {-1, -1};
+
+// A full channel fails the write; the interrupted code must not see that in errno.
+void OnSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void SetSignalAction(void (*handler)(int)) {
+    struct sigaction action = {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : TerminationSignals) sigaction(signal, &action, nullptr);
+}
+
+QString MessageOf(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown exception");
+    }
+}
+
+bool HintsAllowedFor(QObject* receiver) {
+    const QWidget* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget) return true;
+    const QVariant allowed = widget->window()->property(FormShowHintProperty);
+    return !allowed.isValid() || allowed.toBool();
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+TApplication::~TApplication() { HandleTerminationSignals(nullptr); }
+
+TApplication* TApplication::Instance() { return qobject_cast<TApplication*>(QCoreApplication::instance()); }
+
+void TApplication::SetFormShowHint(QWidget& form, bool on) { form.setProperty(FormShowHintProperty, on); }
+
+void TApplication::ShowException(std::exception_ptr error) {
+    Messages().Show(MsgKind::Error, Title(), MessageOf(error), MsgButtons::Ok);
+}
+
+void TApplication::HandleTerminationSignals(std::function<void()> handler) {
+    onTerminationSignal_ = std::move(handler);
+    if (!onTerminationSignal_) {
+        if (!signalNotifier_) return;
+        SetSignalAction(SIG_DFL);
+        signalNotifier_.reset();
+        for (int& fd : signalPipe) ::close(std::exchange(fd, -1));
+        return;
+    }
+    if (signalNotifier_) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] {
+        char bytes[16];
+        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (onTerminationSignal_) onTerminationSignal_();
+    });
+    SetSignalAction(OnSignal);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        if (!showHint_ || !HintsAllowedFor(receiver)) return true;
+        break;
+    case QEvent::StatusTip: SetHint(static_cast<QStatusTipEvent*>(event)->tip()); break;
+    default: break;
+    }
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return true;
+    }
+}
+
+void TApplication::SetHint(const QString& hint) {
+    if (hint == hint_) return;
+    hint_ = hint;
+    if (OnHint) OnHint(this);
+}
