@@ -4,6 +4,10 @@
 #include "platform/ui/WindowStacking.h"
 #include "settings/ProgramGlobals.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
+
 int32_t ZOrderBusy = 0;
 
 namespace {
@@ -16,7 +20,14 @@ const VersionInfoBlock OwnVersionInfo{
     {QStringLiteral("FileDescription"), QStringLiteral("Quimbo for win32")},
 };
 
-void PlaceClamped(QWidget& window, int32_t& top, int32_t& left, int32_t width, int32_t height) {
+// What windows may cover: the primary screen's area without the desktop's panels.
+QSize AvailableArea() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry().size() : QSize(ScreenWidth, ScreenHeight);
+}
+
+void PlaceClamped(QWidget& window, int32_t& top, int32_t& left, int32_t& width, int32_t& height) {
+    ClampWindowSize(width, height, AvailableArea());
     ClampWindowOrigin(top, height, ScreenHeight);
     ClampWindowOrigin(left, width, ScreenWidth);
     SetWindowBounds(window, top, left, width, height);
@@ -28,6 +39,11 @@ void ClampWindowOrigin(int32_t& origin, int32_t extent, int32_t screen) {
     if (origin < 0) origin = 0;
     const int64_t high = int64_t(screen) - extent;
     if (high < origin) origin = int32_t(std::max<int64_t>(high, INT32_MIN));
+}
+
+void ClampWindowSize(int32_t& width, int32_t& height, QSize available) {
+    width = std::clamp<int32_t>(width, 1, std::max(1, available.width()));
+    height = std::clamp<int32_t>(height, 1, std::max(1, available.height()));
 }
 
 void SetWindowBounds(QWidget& window, int32_t top, int32_t left, int32_t width, int32_t height) {

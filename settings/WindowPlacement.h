@@ -2,6 +2,7 @@
 // Putting the saved window settings into effect and back, the z-order setting, and the version
 // information handed to the version box.
 #include <QHash>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -15,6 +16,10 @@ constexpr int32_t MaxTitleWait = 10000;  // milliseconds; a longer start-up wait
 // Moves origin into 0 .. screen - extent, the low bound first: a window larger than the screen ends
 // with a negative origin.
 void ClampWindowOrigin(int32_t& origin, int32_t extent, int32_t screen);
+
+// Brings a stored size into 1 .. the available area, so that no setting makes a window larger
+// than what can be shown.
+void ClampWindowSize(int32_t& width, int32_t& height, QSize available);
 
 // Caps val_titlewait; clamps and applies the bounds of the main window and the folder view window;
 // clamps the progress window's position; sets the thumbnail size in use from the settings; makes the

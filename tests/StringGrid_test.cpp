@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 #include <set>
@@ -75,6 +76,21 @@ TEST_F(GridTest, VisibleCountsCountCellsWhoseTrailingLineMayBeCut) {
         EXPECT_EQ(grid.VisibleColCount(), c.cols) << c.width;
         EXPECT_EQ(grid.VisibleRowCount(), c.rows) << c.height;
     }
+}
+
+// A grid larger than the desktop renders only what the desktop can show.
+TEST_F(GridTest, TheBackingImageIsBoundedByTheDesktop) {
+    const QSize desktop = grid.screen()->virtualSize();
+    int drawn = 0;
+    grid.OnDrawCell = [&](StringGrid*, int32_t, int32_t, const QRect&, GridDrawStates) { ++drawn; };
+    grid.SetColCount(100);
+    grid.SetRowCount(100);
+    Resize(desktop.width() * 3, desktop.height() * 3);
+    drawn = 0;
+    grid.Render();
+    const QSize backing = grid.BackingImage().deviceIndependentSize().toSize();
+    EXPECT_EQ(backing, desktop);
+    EXPECT_LE(drawn, (desktop.width() / 103 + 1) * (desktop.height() / 103 + 1));
 }
 
 TEST_F(GridTest, MouseToCellGivesGridLinesToTheCellBefore) {

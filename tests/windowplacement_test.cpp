@@ -5,6 +5,8 @@
 #include "support/TestFolder.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -38,10 +40,35 @@ protected:
     QWidget mainWindow, folderView;
 };
 
+// No stored size makes a window larger than the screen's area for windows.
+TEST_F(Placement, SizesAreBroughtIntoTheAvailableArea) {
+    const QSize available = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct {
+        int32_t width, height, expectedWidth, expectedHeight;
+    } cases[] = {
+        {2147483647, 2147483647, available.width(), available.height()},
+        {-5, 0, 1, 1},
+        {available.width() + 1, 300, available.width(), 300},
+        {400, 300, 400, 300},
+    };
+    for (const auto& c : cases) {
+        main_width = trv_width = c.width;
+        main_height = trv_height = c.height;
+        main_top = main_left = trv_top = trv_left = 0;
+        ApplyWindowPlacement(mainWindow, folderView, [] {});
+        EXPECT_EQ(QSize(main_width, main_height), QSize(c.expectedWidth, c.expectedHeight)) << c.width << " " << c.height;
+        EXPECT_EQ(QSize(trv_width, trv_height), QSize(c.expectedWidth, c.expectedHeight));
+        EXPECT_EQ(mainWindow.size(), QSize(c.expectedWidth, c.expectedHeight));
+        EXPECT_EQ(folderView.size(), QSize(c.expectedWidth, c.expectedHeight));
+    }
+}
+
 TEST_F(Placement, ApplyClampsBothWindowsAndTheProgressPosition) {
+    // Heights within the available area, so that only the origins are clamped.
+    const int32_t tall = std::min(QGuiApplication::primaryScreen()->availableGeometry().height(), 1000);
     val_titlewait = 20000;
     main_top = 2000, main_left = -50, main_width = 500, main_height = 300;
-    trv_top = 100, trv_left = 1000, trv_width = 200, trv_height = 1000;
+    trv_top = 100, trv_left = 1000, trv_width = 200, trv_height = tall;
     prv_top = -5, prv_left = 5000;
     val_cSizeX = 300, val_cSizeY = 96;
     int marked = 0;
@@ -51,10 +78,10 @@ TEST_F(Placement, ApplyClampsBothWindowsAndTheProgressPosition) {
     });
     EXPECT_EQ(val_titlewait, MaxTitleWait);
     EXPECT_EQ((QRect(mainWindow.pos(), mainWindow.size())), QRect(0, 468, 500, 300));
-    EXPECT_EQ((QRect(folderView.pos(), folderView.size())), QRect(824, -232, 200, 1000));
+    EXPECT_EQ((QRect(folderView.pos(), folderView.size())), QRect(824, std::min(100, 768 - tall), 200, tall));
     EXPECT_EQ(main_top, 468);
     EXPECT_EQ(main_left, 0);
-    EXPECT_EQ(trv_top, -232);
+    EXPECT_EQ(trv_top, std::min(100, 768 - tall));
     EXPECT_EQ(trv_left, 824);
     // The progress window is clamped with the start size, whatever the setting.
     EXPECT_EQ(prv_top, 0);

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 #include <exception>
@@ -18,6 +19,8 @@ constexpr int32_t MaxGridCount = 1 << 24;
 constexpr size_t MaxDirtyCells = 256;
 // Offset of a cell's text from its top-left corner when the grid draws it.
 constexpr int TextInset = 2;
+// The backing image's bound per side when the grid is on no screen.
+constexpr int FallbackBackingSide = 4096;
 
 int32_t ClampCount(int32_t count) {
     if (count > MaxGridCount) throw Exception(QStringLiteral("Grid size out of range: %1").arg(count));
@@ -288,11 +291,17 @@ void StringGrid::Render() {
     RenderPending();
 }
 
+// No more than the desktop can show at once; a larger grid renders the part that fits.
+QSize StringGrid::BackingLimit() const {
+    const QScreen* shownOn = screen();
+    return shownOn ? shownOn->virtualSize() : QSize(FallbackBackingSide, FallbackBackingSide);
+}
+
 void StringGrid::RenderPending() {
     if (rendering_) return;  // a handler waiting inside a render; the request is kept for afterwards
     rendering_ = true;
     const qreal ratio = devicePixelRatioF();
-    const QSize size = QSize(ClientWidth(), ClientHeight()) * ratio;
+    const QSize size = (QSize(ClientWidth(), ClientHeight()) * ratio).boundedTo(BackingLimit() * ratio);
     if (layoutDirty_ || backing_.size() != size) {
         backing_ = QImage(size, QImage::Format_RGB32);
         backing_.setDevicePixelRatio(ratio);
@@ -312,8 +321,13 @@ void StringGrid::RenderPending() {
         QPainter painter(&backing_);
         painter.setFont(font());
         canvas_ = &painter;
-        const std::vector<Span> cols = Shown(true);
-        const std::vector<Span> rows = Shown(false);
+        const QSize drawn = backing_.deviceIndependentSize().toSize();
+        auto inside = [](std::vector<Span> spans, int extent) {
+            std::erase_if(spans, [extent](const Span& s) { return s.start >= extent; });
+            return spans;
+        };
+        const std::vector<Span> cols = inside(Shown(true), drawn.width());
+        const std::vector<Span> rows = inside(Shown(false), drawn.height());
         auto draw = [&](const Span& c, const Span& r) {
             try {
                 DrawCell(painter, c.index, r.index, QRect(c.start, r.start, c.size, r.size));

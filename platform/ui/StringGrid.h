@@ -136,6 +136,7 @@ private:
     void SetFirst(bool across, int32_t first);
     void Relayout();
     void UpdateScrollBars();
+    QSize BackingLimit() const;
     void ScheduleRender();
     // Draws what was asked for since the last render.
     void RenderPending();
