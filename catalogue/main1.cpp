@@ -227,6 +227,10 @@ void Tmainf_f1::FormResize() {
 
 void Tmainf_f1::closeEvent(QCloseEvent* event) {
     event->accept();
+    FormClose();
+}
+
+void Tmainf_f1::FormClose() {
     if (Closing == 1) return;
     Closing = 1;
     trv_show = FolderView->isVisible() ? 1 : 0;

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <exception>
 #include <memory>
 
 class DReadThread;
@@ -212,6 +213,19 @@ private:
     QLabel* stbPanels_[2] = {};
     int stbPanel0Width_ = 0;
     WindowHandle handle_ = 0;
+
+    // ---- Waits for the builder, its failures and the window's ending ----
+public:
+    // FormClose: stores the folder view's state and the progress window's place, closes both and
+    // ends the message loop; acts once. A close that brings no close event may call it directly.
+    void FormClose();
+    // The builder's failure, once: in the status bar and in an error box.
+    void ReportBuilderError(DReadThread& builder);
+
+private:
+    // Between two passes of a wait for the builder: sleeps until something may have changed.
+    void AwaitBuilder(bool handleEvents);
+    std::exception_ptr reportedError_;
 };
 
 // The window's module state, one of each while the main window exists.

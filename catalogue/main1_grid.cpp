@@ -20,7 +20,6 @@
 #include <QPalette>
 #include <QToolBar>
 #include <functional>
-#include <thread>
 
 namespace {
 
@@ -138,8 +137,8 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
             else
                 ProcessMessages();
             if (wproc1_ == PolledMode && IsCurrentBuilder(generation)) HandleThreadStatus();
-            std::this_thread::yield();
             if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
+            if (builder->ShownCount() <= index) AwaitBuilder(wproc2_ != PolledMode);
         }
     }
 
@@ -196,7 +195,7 @@ bool Tmainf_f1::ReadThumbnail(int32_t Offset, int32_t Compression) {
         // The builder is appending: never block the user interface on its turn.
         if (wproc2_ < FirstNonWaitingMode) HandleThreadStatus();
         if (DrawingMayWait()) ProcessMessages();
-        std::this_thread::yield();
+        AwaitBuilder(false);
     }
     MemoryStream stream(std::move(bmp));
     *ScratchBitmap = ReadBmpFile(stream).Image().convertToFormat(QImage::Format_RGB32);

@@ -10,8 +10,12 @@
 #include "thumbs/rdthrds.h"
 #include "windows/preview1.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -23,6 +27,8 @@ constexpr int32_t MinDeliveryMode = 0;
 constexpr int32_t MaxDeliveryMode = 5;
 constexpr int32_t PolledMode = 2;
 constexpr int32_t PostedWithoutWait = 5;
+constexpr std::chrono::milliseconds WaitTick{20};
+constexpr std::chrono::milliseconds PollTick{1};
 
 const QString ShownCountFormat = QStringLiteral("フォルダ＝%1 該当ファイル数＝%2");
 const QString TotalCountFormat = QStringLiteral("フォルダ＝%1 ファイル総数＝%2");
@@ -138,20 +144,23 @@ void Tmainf_f1::WaitForThumbnails(uint8_t Refresh) {
         const int64_t screenful = int64_t(cols) * rows;
         while (waiting() && builder->ShownCount() < screenful) {
             ProcessMessages();
-            std::this_thread::yield();
             if (wproc1_ == PolledMode && IsCurrentBuilder(generation)) HandleThreadStatus();
+            AwaitBuilder(true);
         }
     }
     if (!IsCurrentBuilder(generation)) return;
-    if (flag_wread == 1) UpdateMenuStates();
-    if (wproc1_ == 1 || wproc1_ == PolledMode) {
-        while (IsCurrentBuilder(generation) && builder->ScanComplete == 0) {
-            if (wproc1_ == 1)
-                ProcessMessages();
-            else
-                PollBuilder();
-            std::this_thread::yield();
-            if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
+    // Read-ahead alone keeps the grid hidden for the whole scan; otherwise it fills as entries come.
+    if (flag_wread == 1) {
+        UpdateMenuStates();
+        if (wproc1_ == 1 || wproc1_ == PolledMode) {
+            while (IsCurrentBuilder(generation) && builder->ScanComplete == 0) {
+                if (wproc1_ == 1)
+                    ProcessMessages();
+                else
+                    PollBuilder();
+                if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
+                if (builder->ScanComplete == 0) AwaitBuilder(wproc1_ == 1);
+            }
         }
     }
     if (!IsCurrentBuilder(generation)) return;
@@ -171,6 +180,8 @@ void Tmainf_f1::StopThread() {
         builder->Stop();
         // Drops what the old builder posted and no one handled yet.
         UnregisterWindow(std::exchange(builderChannel_, 0));
+        // Saving the cache at the end of the run may have failed.
+        ReportBuilderError(*builder);
     }
     FolderLoaded = 0;
     ThreadPaused = 0;
@@ -203,14 +214,35 @@ void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
     if (ThreadPaused == 1) ContinueThread();
     DReadThread* builder = ReadThread.get();
     const uint64_t generation = builderGeneration_;
+    auto pass = [&] {
+        if (wproc2_ != PolledMode) ProcessMessages();
+        if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
+        AwaitBuilder(wproc2_ != PolledMode);
+    };
+    // The builder reads the path while it serves a command: the next one waits until that is done.
+    auto serving = [&] {
+        const TThreadCommand c = builder->Command;
+        return c != TThreadCommand::tcNone && c != TThreadCommand::tcDone;
+    };
+    while (IsCurrentBuilder(generation) && serving()) pass();
+    if (!IsCurrentBuilder(generation)) return;
     builder->CommandPath = Path;
     builder->Command = Command;
     if (wproc2_ != 1 && wproc2_ != PolledMode) return;
-    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) {
-        if (wproc2_ == 1) ProcessMessages();
-        if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
-        std::this_thread::yield();
+    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) pass();
+}
+
+// Sleeps until an event or a message of the builder arrives; the tick covers what the builder
+// changes without a message (the end of a command, the data turn).
+void Tmainf_f1::AwaitBuilder(bool handleEvents) {
+    if (!handleEvents) {
+        std::this_thread::sleep_for(PollTick);
+        return;
     }
+    QTimer tick;
+    tick.setSingleShot(true);
+    tick.start(WaitTick);
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void Tmainf_f1::PollBuilder() {
@@ -247,6 +279,7 @@ void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
         FolderMonitor->SetDirectory(dir);
         FolderMonitor->SetActive(true);
         UpdateMenuStates();
+        ReportBuilderError(*builder);
         return;
     }
     case TThreadStatus::tsTotalCount: ShowTotalCount(); break;
@@ -310,13 +343,16 @@ void Tmainf_f1::OpenProgressWindow() {
     CloseProgressWindow();
     ProgressWindow = new Tpreviewf_f1(this);
     ProgressOpen = 1;
-    ProgressWindow->resize(ThumbWidth, ThumbHeight + ProgressWindow->pl_fn->height());
+    ProgressWindow->setFixedSize(ThumbWidth, ThumbHeight + ProgressWindow->pl_fn->height());
     ProgressWindow->move(prv_left, prv_top);
     ProgressWindow->show();
 }
 
+// The window's place is kept for the next build, however the build ended.
 void Tmainf_f1::CloseProgressWindow() {
     if (ProgressOpen != 1) return;
+    prv_top = ProgressWindow->y();
+    prv_left = ProgressWindow->x();
     ProgressWindow->hide();
     delete std::exchange(ProgressWindow, nullptr);
     ProgressOpen = 0;
@@ -326,11 +362,19 @@ void Tmainf_f1::HideProgressWindow() {
     if (FolderLoaded == 1 && ProgressOpen == 1) ProgressWindow->hide();
 }
 
-void Tmainf_f1::SaveProgressPosition() {
-    if (ProgressOpen != 1) return;
-    prv_top = ProgressWindow->y();
-    prv_left = ProgressWindow->x();
-    CloseProgressWindow();
+void Tmainf_f1::SaveProgressPosition() { CloseProgressWindow(); }
+
+// The run's failure goes to the status bar and into an error box once; while the window is being
+// destroyed nobody may answer a box, so it goes to the error output instead.
+void Tmainf_f1::ReportBuilderError(DReadThread& builder) {
+    const std::exception_ptr error = builder.RunError();
+    if (!error || error == reportedError_) return;
+    reportedError_ = error;
+    SetStatusPanelText(0, TApplication::ExceptionMessage(error));
+    if (Destroying == 1)
+        std::fprintf(stderr, "%s\n", qPrintable(TApplication::ExceptionMessage(error)));
+    else
+        TApplication::ShowException(error);
 }
 
 void Tmainf_f1::DirMonitorChange(QObject*) {

@@ -58,12 +58,21 @@ void ReportFailure(const Failure& failure) {
                     MsgButtons::Ok);
 }
 
+// A termination signal came, or its handler ran.
+bool EndRequested(const bool& closeRequested) { return closeRequested || TApplication::TerminationRequested(); }
+
+// Ends the main window as File > Exit does; a window that gets no close event is closed directly.
+void EndMainWindow(Tmainf_f1& mainForm) {
+    mainForm.mm1_file_endClick();
+    if (mainForm.Closing == 0) mainForm.FormClose();
+}
+
 // From the settings to the hidden main window after the loop; a failure skips the rest, the saving
-// of the settings included.
-void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool hasParameters, bool& closeRequested) {
+// of the settings included. A termination request skips the splash, the wait and the loop.
+void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool hasParameters, const bool& closeRequested) {
     Step(ProgramStep::LoadSettings);
     LoadSettings();
-    if (!hasParameters) {
+    if (!hasParameters && !EndRequested(closeRequested)) {
         Step(ProgramStep::ShowTitleSplash);
         ShowTitleSplash();
     }
@@ -74,12 +83,12 @@ void RunGuardedStretch(std::unique_ptr<Tmainf_f1>& mainForm, bool hasParameters,
     Step(ProgramStep::ApplyWindowPlacement);
     ApplyWindowPlacement(*mainForm, *mainForm->FolderView, [&] { mainForm->UpdateSortMenu(); });
     Step(ProgramStep::TitleWait);
-    if (val_titlewait > 0) Sleeper().Sleep(val_titlewait);
+    if (val_titlewait > 0 && !EndRequested(closeRequested)) Sleeper().Sleep(val_titlewait);
     Step(ProgramStep::CloseTitleSplash);
     CloseTitleSplash();
     Step(ProgramStep::MessageLoop);
-    mainForm->show();
-    if (closeRequested) mainForm->mm1_file_endClick();
+    if (!EndRequested(closeRequested)) mainForm->show();
+    if (EndRequested(closeRequested)) EndMainWindow(*mainForm);
     if (!mainForm->Closing) QApplication::exec();
     Step(ProgramStep::StoreWindowPlacement);
     StoreWindowPlacement(*mainForm, *mainForm->FolderView);
@@ -100,14 +109,15 @@ void SetTitleFromExe(const QString& exePath) {
 int RunProgram(const QString& exePath, bool hasParameters) {
     TApplication* app = TApplication::Instance();
     std::unique_ptr<Tmainf_f1> mainForm;
-    // A termination signal ends the program as File > Exit does, also when it comes before the loop.
-    // Before the main window exists it also ends a modal box of the start-up, which nobody may answer.
+    // A termination signal ends the program as File > Exit does, also when it comes before the loop:
+    // the request is remembered and the window is never shown. Before the main window exists it also
+    // ends a modal box of the start-up, which nobody may answer.
     bool closeRequested = false;
     if (app)
         app->HandleTerminationSignals([&] {
             closeRequested = true;
             if (mainForm)
-                mainForm->mm1_file_endClick();
+                EndMainWindow(*mainForm);
             else
                 QCoreApplication::exit(0);
         });
@@ -133,14 +143,17 @@ int RunProgram(const QString& exePath, bool hasParameters) {
     }
     Step(ProgramStep::ReleaseCompanionLib);
     ReleaseCompanionLib();
-    if (app) app->HandleTerminationSignals(nullptr);
+    // A termination signal still ends the failure's box, which nobody may answer.
     if (failure) ReportFailure(*failure);
+    if (app) app->HandleTerminationSignals(nullptr);
     Step(ProgramStep::ReleaseModules);
     FinalizeSPIBitmaps();
     return failure ? 1 : 0;
 }
 
 int ProgramMain(int argc, char** argv) {
+    // Making the application object can take a while (the display's connection): no signal may kill it.
+    TApplication::CatchTerminationSignals();
     TApplication app(argc, argv);
     return RunProgram(RunningExePath(), argc > 1);
 }

@@ -5,6 +5,8 @@
 #include "shell/DirMontr.h"
 #include "support/CatalogueWindow.h"
 #include "support/PictureFixtures.h"
+#include "support/RecordingMessages.h"
+#include "baselib/ccdll1.h"
 #include "thumbs/rdthrds.h"
 #include "windows/preview1.h"
 
@@ -195,7 +197,8 @@ protected:
 };
 
 TEST_F(ReplacingBuilders, AnotherFolderOpenedDuringTheBuildStopsTheOldBuilder) {
-    // The first thumbnails reach the window inside its wait for the whole scan.
+    // The first thumbnails reach the window inside its wait for the whole scan (read-ahead).
+    flag_wread = 1;
     bool opened = false;
     CatalogueWindow::WhenReady([&] { return w.form->ProgressOpen == 1 && w.form->ReadThread->ShownCount() > 0; },
                                [&] {
@@ -209,6 +212,7 @@ TEST_F(ReplacingBuilders, AnotherFolderOpenedDuringTheBuildStopsTheOldBuilder) {
 }
 
 TEST_F(ReplacingBuilders, AnotherFolderOpenedWhileTheBuildIsPausedStopsTheOldBuilder) {
+    flag_wread = 1;
     CatalogueWindow::WhenReady([&] { return w.form->ProgressOpen == 1 && w.form->ReadThread->ShownCount() > 0; },
                                [&] { w.form->PauseThread(); });
     w.Open(pics.Path().chopped(1));
@@ -239,17 +243,24 @@ TEST_F(ReplacingBuilders, ReportsOfAStoppedBuilderNeverReachItsSuccessor) {
     w.Open(other.Path().chopped(1));
     Tmainf_f1& f = *w.form;
     ASSERT_EQ(f.FolderLoaded, 1);
-    while (f.ReadThread->ScanComplete == 0) QThread::msleep(5);
-    QThread::msleep(50);
-    CatalogueWindow::jpegLoadMs = 200;
+    // The builder lowers itself for its idle loop after its last report went out; nothing handled it.
+    while (f.ReadThread->Priority() != TThreadPriority::tpLowest) QThread::msleep(1);
+    // The new builder is held at its first pictures and paused inside the opening's wait.
+    CatalogueWindow::jpegHeld = true;
+    CatalogueWindow::WhenReady([&] { return f.ReadThread && f.ReadThread->FolderPath() == pics.Path().chopped(1); },
+                               [&] {
+                                   f.PauseThread();
+                                   CatalogueWindow::jpegHeld = false;
+                               });
     w.Open(pics.Path().chopped(1));
-    // The new builder is still at work: no ready, no total, no monitor.
+    ASSERT_EQ(f.ThreadPaused, 1);
     ASSERT_EQ(f.ReadThread->ScanComplete, 0);
     QApplication::processEvents();
     ProcessMessages();
+    // No ready, no total, no monitor from the old builder.
     EXPECT_FALSE(FolderMonitor->Active());
     EXPECT_FALSE(f.StatusPanelText(0).contains("ファイル総数"));
-    CatalogueWindow::jpegLoadMs = 0;
+    f.ContinueThread();
     EXPECT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
     EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝40");
 }
@@ -306,6 +317,70 @@ TEST(PollingWaits, TheCommandWaitOfModeOneHandlesEventsInThePolledMode) {
     EXPECT_EQ(f.ReadThread->Command, TThreadCommand::tcDone);
     EXPECT_TRUE(handledDuringTheCommand);
     QApplication::processEvents();
+}
+
+// Without read-ahead the opening returns while the scan runs: the grid is shown and fills as the
+// entries come, and the menus follow the scan's start and end.
+TEST_F(OpeningFolders, WithoutReadAheadTheGridShowsTheScanAsItRuns) {
+    CatalogueWindow::WritePictures(pics, 12);
+    Tmainf_f1& f = w.Show();
+    CatalogueWindow::jpegHeld = true;
+    bool waitedInTheOpening = false;
+    CatalogueWindow::WhenReady([] { return true; }, [&] {
+        waitedInTheOpening = true;
+        CatalogueWindow::jpegHeld = false;
+    });
+    w.Open(pics.Path().chopped(1));
+    EXPECT_FALSE(waitedInTheOpening);
+    ASSERT_EQ(f.FolderLoaded, 1);
+    EXPECT_EQ(f.ReadThread->ScanComplete, 0);
+    EXPECT_FALSE(f.dg1->isHidden());
+    for (const char* item : {"mm1_disp_stop", "spb_disp_stop"}) EXPECT_TRUE(f.MenuItem(item)->isEnabled()) << item;
+    for (const char* item : {"mm1_file_open", "spb_file_open", "mm1_disp_rew", "spb_disp_rew"})
+        EXPECT_FALSE(f.MenuItem(item)->isEnabled()) << item;
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    EXPECT_TRUE(waitedInTheOpening);
+    for (const char* item : {"mm1_disp_stop", "spb_disp_stop"}) EXPECT_FALSE(f.MenuItem(item)->isEnabled()) << item;
+    for (const char* item : {"mm1_file_open", "spb_file_open", "mm1_disp_rew", "spb_disp_rew"})
+        EXPECT_TRUE(f.MenuItem(item)->isEnabled()) << item;
+    EXPECT_EQ(f.StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝12");
+}
+
+TEST_F(OpeningFolders, TheBuildersFailureReachesABoxAndTheStatusBar) {
+    CatalogueWindow::WritePictures(pics, 2);
+    RecordingMessages messages;
+    Tmainf_f1& f = w.Show();
+    CompanionLibClose();  // no work-file names can be had
+    w.Open(pics.Path().chopped(1));
+    const bool reported = WaitUntil([&] { return !messages.boxes.empty(); });
+    CompanionLibOpen(w.exeDir.FilePath("QUIMBO1D.DLL"));
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].kind, MsgKind::Error);
+    EXPECT_EQ(messages.boxes[0].text, "DLL not found");
+    EXPECT_EQ(f.StatusPanelText(0), "DLL not found");
+    // Stopping the failed builder tells nothing twice.
+    f.StopThread();
+    EXPECT_EQ(messages.boxes.size(), 1u);
+}
+
+// A command that comes while the builder still serves the last one waits for it: the builder reads
+// the path while it serves, and its end would overwrite the new command.
+TEST_F(OpeningFolders, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
+    CatalogueWindow::WritePictures(pics, 3);
+    val_wproc2 = 3;  // commands run in the background
+    Tmainf_f1& f = w.Show();
+    w.Open(pics.Path().chopped(1));
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    const int before = CatalogueWindow::jpegLoads;
+    CatalogueWindow::jpegHeld = true;
+    f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p001.jpg"));
+    ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
+    CatalogueWindow::WhenReady([] { return true; }, [] { CatalogueWindow::jpegHeld = false; });
+    f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p002.jpg"));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return f.ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + 2; },
+        std::chrono::seconds(10)));
 }
 
 TEST_F(OpeningFolders, TheDesktopAndARefreshBeforeAnyFolderOpenNothing) {

@@ -11,6 +11,7 @@
 #include "support/RecordingStacking.h"
 #include "support/SpiFixtures.h"
 #include "support/TestFolder.h"
+#include "windows/preview1.h"
 
 #include <QAction>
 #include <QApplication>
@@ -241,6 +242,41 @@ TEST_F(MainWindow, SortMenuChecksFollowTheOrder) {
         expected.sort();
         EXPECT_EQ(checked, expected) << int(c.type);
     }
+}
+
+// A click on a checkable item changes no mark by itself: only the state that the handlers keep does.
+TEST_F(MainWindow, ClickedItemsKeepTheMarksOfTheState) {
+    val_stype = 0;
+    val_shl = 0;
+    form->UpdateSortMenu();
+    form->ShowFolderView(1);
+    for (const char* name : {"mm1_disp_sort_non", "mm1_disp_sort_ext_high", "mm1_disp_sort_fnameketa_low", "mm1_disp_ufview",
+                             "spb_disp_ufview"}) {
+        SCOPED_TRACE(name);
+        form->MenuItem(name)->trigger();
+        EXPECT_TRUE(form->MenuItem("mm1_disp_sort_non")->isChecked());
+        EXPECT_FALSE(form->MenuItem("mm1_disp_sort_ext_high")->isChecked());
+        EXPECT_FALSE(form->MenuItem("mm1_disp_sort_fnameketa_low")->isChecked());
+        EXPECT_TRUE(form->MenuItem("mm1_disp_ufview")->isChecked());
+    }
+}
+
+TEST_F(MainWindow, TheProgressWindowIsThumbnailWideAndKeepsItsPlaceWhenItCloses) {
+    ThumbWidth = 100;
+    ThumbHeight = 80;
+    prv_left = 40;
+    prv_top = 30;
+    form->OpenProgressWindow();
+    Tpreviewf_f1* progress = form->ProgressWindow;
+    progress->pl_fn->setText(QStringLiteral("/pictures/") + QString(200, u'y') + QStringLiteral(".jpg"));
+    QApplication::processEvents();
+    EXPECT_EQ(progress->size(), QSize(100, 80 + Tpreviewf_f1::PanelHeight));
+    EXPECT_EQ(progress->pos(), QPoint(40, 30));
+    progress->move(210, 160);
+    form->CloseProgressWindow();
+    EXPECT_EQ(form->ProgressOpen, 0);
+    EXPECT_EQ(prv_left, 210);
+    EXPECT_EQ(prv_top, 160);
 }
 
 TEST_F(MainWindow, HintsReachTheSecondPanelWhenSwitchedOn) {

@@ -164,6 +164,32 @@ TEST_F(Program, TerminationSignalsEndTheExecutableAsExitDoes) {
     }
 }
 
+// A signal of the first moments, before the program could have caught it: the starting process
+// blocks it, so that it waits until the program lets it through.
+TEST_F(Program, ATerminationSignalBeforeTheStartUpIsRememberedAndEndsItCleanly) {
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"10000\"\n");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HKCU_FILE", registryPath);
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    run.setProcessEnvironment(env);
+    run.setChildProcessModifier([] {
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, SIGTERM);
+        sigprocmask(SIG_BLOCK, &set, nullptr);
+    });
+    run.start(QStringLiteral(QUIMBO_BIN_DIR "/quimbo"));
+    ASSERT_TRUE(run.waitForStarted());
+    ::kill(pid_t(run.processId()), SIGTERM);
+    const bool ended = run.waitForFinished(30000);
+    if (!ended) run.kill();
+    ASSERT_TRUE(ended) << "the request was lost";
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+    EXPECT_EQ(::Registry(registryPath).ReadValue(SettingsKeyPath + "main", "width"), RegValue::String("400"));
+}
+
 TEST_F(Program, TerminationSignalEndsAStartUpBoxThenTheProgram) {
     bool boxEndedBySignal = false;
     SetProgramStepObserver([&](ProgramStep step) {

@@ -22,6 +22,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -77,6 +78,23 @@ TEST_F(SplashFixture, ShowsTheProgramPictureCentredWithTheNameInRedAtTheBottomLe
     EXPECT_GT(red, 0) << "no red text near the bottom left";
     // The picture itself is drawn: its top left is not the red of the text nor empty.
     EXPECT_EQ(shot.pixelColor(2, 2), QImage(":/bitmaps/title1bmp.bmp").pixelColor(2, 2));
+}
+
+// The start-up handles no events while the splash stands: it must have been painted on the display
+// before the showing returns.
+TEST_F(SplashFixture, IsPaintedOnTheDisplayBeforeTheShowingReturns) {
+    struct PaintCount : QObject {
+        int painted = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) ++painted;
+            return false;
+        }
+    } paints;
+    splash.installEventFilter(&paints);
+    splash.ShowSplash();
+    ASSERT_NE(splash.windowHandle(), nullptr);
+    EXPECT_TRUE(splash.windowHandle()->isExposed());
+    EXPECT_GE(paints.painted, 1);
 }
 
 TEST(SplashPlacement, CentresTruncatingTowardZero) {
@@ -359,6 +377,16 @@ TEST(ProgressWindow, DrawsTheThumbnailAboveThePathPanel) {
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(10, 200, 30));
     EXPECT_EQ(shot.pixelColor(127, 127), QColor(10, 200, 30));
     EXPECT_NE(shot.pixelColor(64, 140), QColor(10, 200, 30));
+}
+
+TEST(ProgressWindow, ALongPathNeverWidensIt) {
+    val_suf_prv1 = 0;
+    Tpreviewf_f1 window;
+    window.resize(96, 96 + window.pl_fn->height());
+    window.pl_fn->setText(QStringLiteral("/pictures/") + QString(300, u'x') + QStringLiteral(".jpg"));
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.width(), 96);
 }
 
 TEST(ProgressWindow, TheZOrderFollowsTheSetting) {

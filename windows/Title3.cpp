@@ -6,15 +6,21 @@
 
 #include <QBitmap>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <cstdlib>
 
 namespace {
 constexpr int LabelFontHeight = -13;
 constexpr int LabelBottomGap = 5;  // between the line of text and the window's bottom edge
+constexpr int MaxExposeWaitMs = 2000;  // a display that never shows the window does not hold the start-up
+constexpr int ExposeTickMs = 20;
 }  // namespace
 
 Ttitle3_f1::Ttitle3_f1(QWidget* owner)
@@ -60,7 +66,21 @@ void Ttitle3_f1::ShowSplash() {
     TitleLabel->show();
 
     show();
+    WaitUntilExposed();
     repaint();
+}
+
+// The display shows a window some time after it was asked to: until then nothing can be painted, and
+// the start-up handles no events while the splash stands.
+void Ttitle3_f1::WaitUntilExposed() {
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < MaxExposeWaitMs) {
+        QTimer tick;
+        tick.setSingleShot(true);
+        tick.start(ExposeTickMs);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void Ttitle3_f1::paintEvent(QPaintEvent*) {

@@ -20,8 +20,9 @@ public:
     QString LabelText;
     QColor LabelColor;
 
-    // Loads both bitmaps, places the window, fills the line of text, shows the window and paints it at
-    // once. A missing bitmap raises Exception "LoadBitMap err" and leaves the window hidden.
+    // Loads both bitmaps, places the window, fills the line of text, shows the window, handles events
+    // until the display shows it and paints it. A missing bitmap raises Exception "LoadBitMap err"
+    // and leaves the window hidden.
     void ShowSplash();
 
     // The window's bounds for a picture size on a screen size: centred, truncating toward zero.
@@ -33,6 +34,7 @@ protected:
 
 private:
     QImage LoadBitmapResource(const QString& name) const;
+    void WaitUntilExposed();
 
     // Loaded once per showing, so that painting never reads a resource nor raises.
     QImage picture_;

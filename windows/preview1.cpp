@@ -14,6 +14,8 @@ Tpreviewf_f1::Tpreviewf_f1(QWidget* owner)
     setFont(FormFont(QStringLiteral("ＭＳ Ｐゴシック"), -12));
     pl_fn->setObjectName(QStringLiteral("pl_fn"));
     pl_fn->setFixedHeight(PanelHeight);
+    // A long path is cut at the window's edge; it never widens the window.
+    pl_fn->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     pl_fn->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -6,10 +6,14 @@
 #include <QSocketNotifier>
 #include <QStatusTipEvent>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -17,15 +21,37 @@ namespace {
 const char* const FormShowHintProperty = "quimboShowHint";
 const int TerminationSignals[] = {SIGTERM, SIGINT};
 
-// The signal handler only writes a byte; the notifier reads it on the user-interface thread.
+// The signal handler only sets the request and writes a byte; the notifier reads it on the
+// user-interface thread.
 int signalPipe[2] = {-1, -1};
+volatile sig_atomic_t terminationRequested = 0;
+bool caughtForProcess = false;
 
 // A full channel fails the write; the interrupted code must not see that in errno.
 void OnSignal(int) {
     const int savedErrno = errno;
+    terminationRequested = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
     errno = savedErrno;
+}
+
+bool OpenSignalPipe() {
+    if (signalPipe[0] >= 0) return true;
+    return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) == 0;
+}
+
+void DrainSignalPipe() {
+    char bytes[16];
+    while (signalPipe[0] >= 0 && ::read(signalPipe[0], bytes, sizeof bytes) > 0) {
+    }
+}
+
+void UnblockTerminationSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : TerminationSignals) sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 void SetSignalAction(void (*handler)(int)) {
@@ -66,25 +92,52 @@ TApplication* TApplication::Instance() { return qobject_cast<TApplication*>(QCor
 void TApplication::SetFormShowHint(QWidget& form, bool on) { form.setProperty(FormShowHintProperty, on); }
 
 void TApplication::ShowException(std::exception_ptr error) {
-    Messages().Show(MsgKind::Error, Title(), MessageOf(error), MsgButtons::Ok);
+    Messages().Show(MsgKind::Error, Title(), ExceptionMessage(error), MsgButtons::Ok);
+}
+
+QString TApplication::ExceptionMessage(std::exception_ptr error) { return MessageOf(error); }
+
+void TApplication::CatchTerminationSignals() {
+    if (!OpenSignalPipe()) return;
+    caughtForProcess = true;
+    SetSignalAction(OnSignal);
+    UnblockTerminationSignals();
+}
+
+bool TApplication::TerminationRequested() { return terminationRequested != 0; }
+
+void TApplication::WaitUnlessTerminated(int ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    while (!TerminationRequested()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        if (signalPipe[0] < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(left));
+            return;
+        }
+        // The signal's byte wakes the wait; it stays in the channel for the notifier.
+        pollfd channel{signalPipe[0], POLLIN, 0};
+        ::poll(&channel, 1, int(left));
+    }
 }
 
 void TApplication::HandleTerminationSignals(std::function<void()> handler) {
     onTerminationSignal_ = std::move(handler);
     if (!onTerminationSignal_) {
-        if (!signalNotifier_) return;
-        SetSignalAction(SIG_DFL);
         signalNotifier_.reset();
+        DrainSignalPipe();
+        terminationRequested = 0;
+        if (caughtForProcess || signalPipe[0] < 0) return;
+        SetSignalAction(SIG_DFL);
         for (int& fd : signalPipe) ::close(std::exchange(fd, -1));
         return;
     }
     if (signalNotifier_) return;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    if (!OpenSignalPipe()) return;
     signalNotifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     connect(signalNotifier_.get(), &QSocketNotifier::activated, this, [this] {
-        char bytes[16];
-        while (::read(signalPipe[0], bytes, sizeof bytes) > 0) {
-        }
+        DrainSignalPipe();
         if (onTerminationSignal_) onTerminationSignal_();
     });
     SetSignalAction(OnSignal);

@@ -31,9 +31,21 @@ public:
 
     // Shows the message of a failure as for a command that failed: an error box titled with the title.
     static void ShowException(std::exception_ptr error);
+    // The message that box shows.
+    static QString ExceptionMessage(std::exception_ptr error);
+
+    // From now to the end of the process SIGTERM and SIGINT only leave a request: called first thing,
+    // before the application object, so that no signal of the start-up can kill the process. Also
+    // lets through the two signals if the starting process had blocked them.
+    static void CatchTerminationSignals();
+    // A termination signal came since the signals were caught or the last handler was dropped.
+    static bool TerminationRequested();
+    // Waits up to ms milliseconds; returns at once when a termination signal came or comes meanwhile.
+    static void WaitUnlessTerminated(int ms);
 
     // SIGTERM and SIGINT then call handler on the user-interface thread from the event loop, even
-    // when they arrive before it runs; nullptr gives both signals their default actions back.
+    // when they arrive before it runs; nullptr forgets the request and, unless the signals are caught
+    // for the whole process, gives both signals their default actions back.
     void HandleTerminationSignals(std::function<void()> handler);
 
     // Delivers every event; an exception that a handler lets out is shown and the loop goes on.

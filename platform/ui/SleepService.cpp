@@ -1,14 +1,13 @@
 #include "platform/ui/SleepService.h"
 
-#include <chrono>
-#include <thread>
+#include "platform/ui/Application.h"
 
 namespace {
 
 class RealSleepService : public SleepService {
 public:
     void Sleep(int ms) override {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (ms > 0) TApplication::WaitUnlessTerminated(ms);
     }
 };
 

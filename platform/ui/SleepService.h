@@ -4,7 +4,8 @@
 class SleepService {
 public:
     virtual ~SleepService() = default;
-    // Blocks the calling thread for ms milliseconds; no messages are handled meanwhile.
+    // Blocks the calling thread for ms milliseconds; no messages are handled meanwhile. A termination
+    // signal ends the wait early.
     virtual void Sleep(int ms) = 0;
 };
 

@@ -21,10 +21,13 @@
 using CountedJpeg = CountedPicture<JPEGImage>;
 std::atomic<int>& CatalogueWindow::jpegLoads = CountedJpeg::Loads;
 std::atomic<int>& CatalogueWindow::jpegLoadMs = CountedJpeg::DelayMs;
+std::atomic<bool>& CatalogueWindow::jpegHeld = CountedJpeg::Held;
+std::atomic<int>& CatalogueWindow::jpegWaiting = CountedJpeg::Waiting;
 
 CatalogueWindow::CatalogueWindow() {
     jpegLoads = 0;
     jpegLoadMs = 0;
+    jpegHeld = false;
     PictureFormats::Instance().Register("jpg", "counted JPEG", CountedJpeg::StaticClass());
     // The build puts the test binaries in tests/ beside the program's bin/.
     QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/QUIMBO1D.DLL"), exeDir.FilePath("QUIMBO1D.DLL"));
@@ -39,6 +42,7 @@ CatalogueWindow::CatalogueWindow() {
 }
 
 CatalogueWindow::~CatalogueWindow() {
+    jpegHeld = false;
     form.reset();
     ReleaseCompanionLib();
     PictureFormats::Instance().UnregisterClass(CountedJpeg::StaticClass());

@@ -19,6 +19,9 @@ public:
     // JPEG loads since the fixture was made, and how long each load takes at least.
     static std::atomic<int>& jpegLoads;
     static std::atomic<int>& jpegLoadMs;
+    // While set, JPEG loads wait at their start (released when the fixture goes); how many wait there.
+    static std::atomic<bool>& jpegHeld;
+    static std::atomic<int>& jpegWaiting;
 
     CatalogueWindow();
     ~CatalogueWindow();
