@@ -304,7 +304,10 @@ void Tmainf_f1::WMThumbReady(intptr_t wParam) {
     const int32_t cols = std::max<int32_t>(dg1->ColCount(), 1);
     const auto index = int32_t(wParam);
     const GridViewport view{dg1->LeftCol(), dg1->TopRow(), dg1->VisibleColCount(), dg1->VisibleRowCount()};
-    if (IsPastLastVisibleCell(view, index % cols, index / cols)) dg1->Invalidate();
+    if (IsPastLastVisibleCell(view, index % cols, index / cols))
+        dg1->Invalidate();
+    else if (index >= 0)
+        dg1->InvalidateCell(index % cols, index / cols);  // the entry shows as it comes
     UpdateShownCount();
     --builderServing_;
     if (builderServing_ == 0 && std::exchange(redrawAfterServing_, false)) dg1->Invalidate();

@@ -188,16 +188,19 @@ TEST_F(CatalogueGrid, TheHintDescribesTheEntryUnderThePointer) {
     EXPECT_TRUE(f().dg1->toolTip().endsWith("夕焼けの浜"));
 }
 
-TEST_F(CatalogueGrid, AnnouncementsRepaintTheGridOnlyFromTheLastVisibleCell) {
+TEST_F(CatalogueGrid, AnnouncementsDrawTheirCellAndRepaintTheGridFromTheLastVisibleCell) {
     f().dg1->Render();
     QApplication::processEvents();
     int& drawn = CountDrawing();
     const int32_t last = (f().dg1->TopRow() + f().dg1->VisibleRowCount() - 1) * 4 + 3;
-    for (const intptr_t before : {intptr_t(-1), intptr_t(0), intptr_t(last - 1)}) {
+    // Before it, an announcement draws its own cell alone (none for an entry the list does not show).
+    for (const auto& [before, cells] : {std::pair{intptr_t(-1), 0}, std::pair{intptr_t(0), 1}, std::pair{intptr_t(last - 1), 1}}) {
+        drawn = 0;
         f().WMThumbReady(before);
         QApplication::processEvents();
-        EXPECT_EQ(drawn, 0) << before;
+        EXPECT_EQ(drawn, cells) << before;
     }
+    drawn = 0;
     EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " 該当ファイル数＝10");
     f().WMThumbReady(last);
     QApplication::processEvents();
