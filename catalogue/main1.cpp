@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -48,6 +49,23 @@ constexpr int ScrollMeasureCount = 1000;  // enough cells to bring the vertical 
 constexpr int MonitorPollInterval = 1000;
 constexpr intptr_t WM_RBUTTONDOWN = 0x204;
 constexpr int DragByClientBlockedPos = 3;
+
+// A status panel whose text, when longer than the panel, loses its middle instead of its end, so
+// that a long folder keeps its count in view; the whole text is its tool tip.
+class StatusPanel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        drawFrame(&painter);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
 
 }  // namespace
 
@@ -148,7 +166,7 @@ void Tmainf_f1::BuildStatusBar() {
     stb = new QFrame(this);
     stb->setObjectName(QStringLiteral("stb"));
     for (QLabel*& panel : stbPanels_) {
-        panel = new QLabel(stb);
+        panel = new StatusPanel(stb);
         panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     }
     stb->setFixedHeight(stbPanels_[0]->sizeHint().height() + StatusBarPadding);
@@ -188,7 +206,10 @@ void Tmainf_f1::SetUpGrid() {
 
 QString Tmainf_f1::StatusPanelText(int panel) const { return stbPanels_[panel]->text(); }
 
-void Tmainf_f1::SetStatusPanelText(int panel, const QString& text) { stbPanels_[panel]->setText(text); }
+void Tmainf_f1::SetStatusPanelText(int panel, const QString& text) {
+    stbPanels_[panel]->setText(text);
+    stbPanels_[panel]->setToolTip(text);
+}
 
 int Tmainf_f1::StatusPanelWidth(int panel) const { return stbPanels_[panel]->width(); }
 

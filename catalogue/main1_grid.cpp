@@ -29,6 +29,7 @@ constexpr int32_t PolledMode = 2;
 constexpr int32_t FirstNonWaitingMode = 3;
 constexpr int32_t NameXDivisor = 32, NameYDivisor = 9;
 constexpr int32_t NumberXDivisor = 128, NumberYDivisor = 64;
+constexpr int HalfLightness = 128;
 
 // Passes the events of a watched object to a handler; the handler's true swallows the event.
 class EventTap : public QObject {
@@ -60,10 +61,17 @@ QColor ToQColor(TColor color, const QPalette& palette) {
     return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
 }
 
+// A one-pixel outline in white (black behind a light colour) keeps the text readable over any picture;
+// on the cell's white it does not show.
 void WriteText(QPainter& painter, int x, int y, const QString& text, const QColor& color) {
+    const QRect area(x, y, painter.device()->width(), painter.device()->height());
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+    painter.setPen(color.lightness() < HalfLightness ? Qt::white : Qt::black);
+    for (const QPoint& step : {QPoint(-1, -1), QPoint(0, -1), QPoint(1, -1), QPoint(-1, 0), QPoint(1, 0), QPoint(-1, 1),
+                               QPoint(0, 1), QPoint(1, 1)})
+        painter.drawText(area.translated(step), flags, text);
     painter.setPen(color);
-    painter.drawText(QRect(x, y, painter.device()->width(), painter.device()->height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                     text);
+    painter.drawText(area, flags, text);
 }
 
 }  // namespace

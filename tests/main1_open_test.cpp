@@ -383,6 +383,29 @@ TEST_F(OpeningFolders, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
         std::chrono::seconds(10)));
 }
 
+// Over a picture that fills the cell, the name and the number keep an outline of the cell's white.
+TEST_F(OpeningFolders, TextsStayReadableOverDarkPictures) {
+    QImage dark(300, 300, QImage::Format_RGB32);
+    dark.fill(Qt::black);
+    pics.Write("dark.jpg", EncodeJpeg(dark, JpegKind::Baseline));
+    Tmainf_f1& f = w.Show();
+    w.Open(pics.Path().chopped(1));
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    f.dg1->Render();
+    const QImage cell = w.ShownCell(0, 0);
+    auto lightPixels = [&](QRect area) {
+        int light = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(cell.pixel(x, y)) > 200) ++light;
+        return light;
+    };
+    EXPECT_GT(lightPixels(QRect(0, 112, 128, 16)), 20) << "name";
+    EXPECT_GT(lightPixels(QRect(0, 0, 40, 16)), 10) << "number";
+    EXPECT_EQ(lightPixels(QRect(60, 40, 60, 40)), 0) << "the picture itself";
+    EXPECT_EQ(ImageDifference(cell, w.ExpectedCell(0, false)), "");
+}
+
 TEST_F(OpeningFolders, TheDesktopAndARefreshBeforeAnyFolderOpenNothing) {
     Tmainf_f1& f = w.Show();
     f.FolderViewFolderChange(nullptr, "", false);

@@ -279,6 +279,23 @@ TEST_F(MainWindow, TheProgressWindowIsThumbnailWideAndKeepsItsPlaceWhenItCloses)
     EXPECT_EQ(prv_top, 160);
 }
 
+// A status text longer than its panel keeps its end (the count) in view.
+TEST_F(MainWindow, LongStatusTextsKeepTheirEnd) {
+    form->show();
+    SizeWindow(400, 300);
+    QLabel* panel = form->stb->findChildren<QLabel*>().first();
+    const QString folder = QStringLiteral("フォルダ＝/home/someone/pictures/") + QString(80, u'a');
+    auto shown = [&](const QString& count) {
+        form->SetStatusPanelText(0, folder + QStringLiteral("/ ファイル総数＝") + count);
+        return panel->grab().toImage();
+    };
+    const QImage twelve = shown("12");
+    const QImage ninetyEight = shown("98");
+    EXPECT_NE(twelve, ninetyEight);
+    EXPECT_EQ(form->StatusPanelText(0).toStdString(), (folder + QStringLiteral("/ ファイル総数＝98")).toStdString());
+    EXPECT_EQ(panel->toolTip(), form->StatusPanelText(0));
+}
+
 TEST_F(MainWindow, HintsReachTheSecondPanelWhenSwitchedOn) {
     QWidget* button = form->tb1->widgetForAction(form->MenuItem("spb_disp_rew"));
     QStatusTipEvent tip("最新の情報に更新します");

@@ -90,12 +90,19 @@ QImage CatalogueWindow::ExpectedCell(int32_t d, bool marked) const {
     QPainter p(&cell);
     p.drawImage(0, 0, thumb);
     p.setFont(mainf_f1->CellImage->font());
-    p.setPen(Qt::black);
-    // Where the texts of a 128 x 128 cell start.
+    // Where the texts of a 128 x 128 cell start; black, outlined in white.
     const QPoint name(4, 114), number(1, 2);
-    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
-    if (flag_usefn) p.drawText(QRect(name, cell.size()), flags, mainf_f1->ReadThread->NameAt(d));
-    if (flag_usenm) p.drawText(QRect(number, cell.size()), flags, QString::asprintf("%4d", d + 1));
+    auto write = [&](QPoint at, const QString& text) {
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+        p.setPen(Qt::white);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (dx != 0 || dy != 0) p.drawText(QRect(at + QPoint(dx, dy), cell.size()), flags, text);
+        p.setPen(Qt::black);
+        p.drawText(QRect(at, cell.size()), flags, text);
+    };
+    if (flag_usefn) write(name, mainf_f1->ReadThread->NameAt(d));
+    if (flag_usenm) write(number, QString::asprintf("%4d", d + 1));
     p.end();
     if (marked) cell.invertPixels();
     return cell;
