@@ -19,6 +19,8 @@
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -381,6 +383,29 @@ TEST_F(OpeningFolders, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
     EXPECT_TRUE(WaitUntil(
         [&] { return f.ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + 2; },
         std::chrono::seconds(10)));
+}
+
+// While the builder is held, the opening's wait for the whole scan sleeps between the events it serves.
+TEST_F(OpeningFolders, WaitsForTheBuilderSleepInsteadOfSpinning) {
+    CatalogueWindow::WritePictures(pics, 3);
+    flag_wread = 1;  // the opening waits for the whole scan
+    w.Show();
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    CatalogueWindow::jpegHeld = true;
+    const auto cpuBefore = cpu();
+    std::chrono::nanoseconds spent{};
+    QTimer::singleShot(1000, [&] {
+        spent = cpu() - cpuBefore;
+        CatalogueWindow::jpegHeld = false;
+    });
+    w.Open(pics.Path().chopped(1));
+    ASSERT_FALSE(CatalogueWindow::jpegHeld);
+    // A spinning wait takes the whole second; a sleeping one a small part of it.
+    EXPECT_LT(spent, std::chrono::milliseconds(500));
 }
 
 // Over a picture that fills the cell, the name and the number keep an outline of the cell's white.

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -188,6 +189,67 @@ TEST_F(Program, ATerminationSignalBeforeTheStartUpIsRememberedAndEndsItCleanly) 
     EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     EXPECT_EQ(::Registry(registryPath).ReadValue(SettingsKeyPath + "main", "width"), RegValue::String("400"));
+}
+
+// On a desktop a window appears some time after it was shown: the splash must still be drawn before
+// the start-up's wait, in which no events are handled.
+TEST_F(Program, TheSplashStandsDrawnOnARealDisplayDuringTheWait) {
+    const QString xvfb = QStandardPaths::findExecutable("Xvfb"), import = QStandardPaths::findExecutable("import");
+    if (xvfb.isEmpty() || import.isEmpty()) GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
+    QProcess display;
+    display.start(xvfb, {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(display.waitForStarted());
+    QByteArray number;
+    while (!number.contains('\n') && display.waitForReadyRead(10000)) number += display.readAllStandardOutput();
+    ASSERT_FALSE(number.trimmed().isEmpty()) << "no display";
+    const QString name = ":" + QString::fromLatin1(number.trimmed());
+    // A desktop maps windows some time after they were shown.
+    QProcess manager;
+    QProcessEnvironment managerEnv = QProcessEnvironment::systemEnvironment();
+    managerEnv.insert("DISPLAY", name);
+    manager.setProcessEnvironment(managerEnv);
+    manager.start(QCoreApplication::applicationDirPath() + "/late_map_wm");
+    ASSERT_TRUE(manager.waitForReadyRead(10000)) << "no window manager";
+
+    LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"10000\"\n\"val_fir\"=\"" +
+                dir.FilePath("data").toUtf8() + "\"\n");
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HKCU_FILE", registryPath);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", name);
+    run.setProcessEnvironment(env);
+    run.start(QStringLiteral(QUIMBO_BIN_DIR "/quimbo"));
+    ASSERT_TRUE(run.waitForStarted());
+    // A point inside the picture's dark frame: the splash is centred, 359 x 180.
+    const QString point = QStringLiteral("1x1+%1+%2").arg((640 - 359) / 2 + 5).arg((480 - 180) / 2 + 5);
+    QString colour;
+    for (int i = 0; i < 200 && run.state() == QProcess::Running && !QFileInfo(dir.FilePath("data")).isDir(); ++i)
+        run.waitForFinished(50);
+    // The data folder is made just before the wait.
+    for (int i = 0; i < 20 && run.state() == QProcess::Running; ++i) {
+        QProcess grab;
+        grab.start(import, {"-display", name, "-window", "root", "-crop", point, "txt:-"});
+        grab.waitForFinished(10000);
+        // "0,0: (0,0,139)  #00008B  navy" after a comment line.
+        const QString text = QString::fromLatin1(grab.readAllStandardOutput());
+        const qsizetype pixel = text.indexOf(QStringLiteral("0,0:"));
+        const qsizetype hash = pixel < 0 ? -1 : text.indexOf('#', pixel);
+        colour = hash < 0 ? QString() : text.mid(hash).section(' ', 0, 0).trimmed();
+        if (colour.size() > 1 && colour.count('0') != colour.size() - 1) break;
+        run.waitForFinished(100);
+    }
+    ::kill(pid_t(run.processId()), SIGTERM);
+    const bool ended = run.waitForFinished(30000);
+    if (!ended) run.kill();
+    manager.kill();
+    manager.waitForFinished(5000);
+    display.terminate();
+    display.waitForFinished(5000);
+    ASSERT_GT(colour.size(), 1) << "no picture of the display";
+    EXPECT_NE(colour.count('0'), colour.size() - 1) << "the splash was never drawn";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
 }
 
 TEST_F(Program, TerminationSignalEndsAStartUpBoxThenTheProgram) {
