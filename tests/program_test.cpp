@@ -7,6 +7,7 @@
 #include "platform/text/Registry.h"
 #include "settings/ProgramGlobals.h"
 #include "catalogue/quimbo.h"
+#include "support/PictureFixtures.h"
 #include "support/RecordingMessages.h"
 #include "support/RecordingSleep.h"
 #include "support/RecordingStacking.h"
@@ -250,6 +251,40 @@ TEST_F(Program, TheSplashStandsDrawnOnARealDisplayDuringTheWait) {
     EXPECT_NE(colour.count('0'), colour.size() - 1) << "the splash was never drawn";
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
+}
+
+// A termination signal at any step of the start-up ends the program as File > Exit does: settings
+// saved, the last folder's builder stopped with its work files gone, no window left to wait on.
+TEST_F(Program, ATerminationSignalAtAnyStepOfTheStartUpEndsCleanly) {
+    using S = ProgramStep;
+    TestFolder pics;
+    for (int i = 0; i < 3; ++i) pics.Write(QString::asprintf("p%d.jpg", i), EncodeJpeg(RampImage(120, 90, i), JpegKind::Baseline));
+    for (const S at : {S::InitPaths, S::LoadSettings, S::ShowTitleSplash, S::CreateMainWindow, S::ApplyWindowPlacement,
+                       S::TitleWait, S::CloseTitleSplash, S::MessageLoop}) {
+        SCOPED_TRACE(int(at));
+        LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n\"val_titlewait\"=\"100\"\n\"flag_lopenf\"=\"1\"\n"
+                    "\"flag_wread\"=\"1\"\n[SOFTWARE\\ostrel\\QUIMBO\\sta]\n\"val_lastdatadir\"=\"" +
+                    pics.Path().toUtf8() + "\"\n");
+        steps.clear();
+        bool lost = false;
+        QTimer watchdog;  // runs only in a loop that the signal failed to end
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [&] {
+            lost = true;
+            if (mainf_f1) mainf_f1->mm1_file_endClick();
+        });
+        SetProgramStepObserver([&](ProgramStep step) {
+            steps.push_back(step);
+            if (step == at) std::raise(SIGTERM);
+            if (step == S::MessageLoop) watchdog.start(20000);
+        });
+        EXPECT_EQ(RunProgram(exe, false), 0);
+        SetProgramStepObserver(nullptr);
+        EXPECT_FALSE(lost);
+        EXPECT_EQ(std::count(steps.begin(), steps.end(), S::SaveSettings), 1);
+        EXPECT_TRUE(QDir(dir.FilePath("wrk")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(messages.boxes.empty());
+    }
 }
 
 TEST_F(Program, TerminationSignalEndsAStartUpBoxThenTheProgram) {
