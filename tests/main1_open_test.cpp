@@ -246,7 +246,8 @@ TEST_F(ReplacingBuilders, ReportsOfAStoppedBuilderNeverReachItsSuccessor) {
     Tmainf_f1& f = *w.form;
     ASSERT_EQ(f.FolderLoaded, 1);
     // The builder lowers itself for its idle loop after its last report went out; nothing handled it.
-    while (f.ReadThread->Priority() != TThreadPriority::tpLowest) QThread::msleep(1);
+    for (int i = 0; i < 20000 && f.ReadThread->Priority() != TThreadPriority::tpLowest; ++i) QThread::msleep(1);
+    ASSERT_EQ(f.ReadThread->Priority(), TThreadPriority::tpLowest);
     // The new builder is held at its first pictures and paused inside the opening's wait.
     CatalogueWindow::jpegHeld = true;
     CatalogueWindow::WhenReady([&] { return f.ReadThread && f.ReadThread->FolderPath() == pics.Path().chopped(1); },
