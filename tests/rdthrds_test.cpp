@@ -17,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -127,6 +129,33 @@ protected:
     bool handleReports = true;
     std::function<void(intptr_t)> onThumb;
 };
+
+// Files written while it stands cannot grow past limit bytes, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit now = saved_;
+        now.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+QString RunErrorText(const DReadThread& builder) {
+    if (!builder.RunError()) return QString();
+    try {
+        std::rethrow_exception(builder.RunError());
+    } catch (const Exception& e) {
+        return e.Message().isEmpty() ? QStringLiteral("(no text)") : e.Message();
+    } catch (...) {
+        return QStringLiteral("(not an Exception)");
+    }
+}
 
 void Touch(const QString& path, int64_t secondsAgo) {
     utimbuf t{};
@@ -511,6 +540,43 @@ TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
         Stop();
         EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);  // the damaged one is left as it was
     }
+}
+
+TEST_F(BuilderTest, AnIndexThatCannotBeWrittenWholeKeepsTheOldCacheAndIsReported) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    Run();
+    {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(0)->Info.SetCommentText(QStringLiteral("残す"));
+    }
+    Stop();
+    const QByteArray index = pics.Read("quimbo/quimbo.000");
+    const QByteArray data = pics.Read("quimbo/quimbo.000D");
+
+    Run();
+    {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(1)->Info.SetCommentText(QStringLiteral("新しい"));
+    }
+    {
+        const FileSizeLimit full(rlim_t(index.size() - 1));  // the new index would be cut short
+        Stop();
+    }
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000D"), data);
+    EXPECT_EQ(QDir(pics.Path() + "quimbo").entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+}
+
+TEST_F(BuilderTest, AFailedSaveIsTheRunsError) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    auto* b = builder.get();
+    {
+        const FileSizeLimit full(100);
+        b->Stop();
+    }
+    EXPECT_FALSE(RunErrorText(*b).isEmpty());
 }
 
 }  // namespace

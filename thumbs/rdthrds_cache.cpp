@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <sys/stat.h>
 
 namespace {
@@ -243,13 +242,11 @@ void DReadThread::SaveCacheIndex() {
             data.Records.push_back(info ? info->Info : FileInfoRecord{});
         }
     }
-    const std::vector<uint8_t> bytes = EncodeCacheIndex(data);
-    if (QFileInfo(indexFile_).isSymLink()) QFile::remove(indexFile_);  // never written through a link
-    // Written beside the old index and renamed over it, so a failed save keeps the old one.
-    QSaveFile file(indexFile_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-        !file.commit())
-        throw EWriteError();
+    // The thumbnails the new index refers to reach the disk before it does; a failure at any step
+    // keeps the old index.
+    FileStream thumbs(dataFile_, FileMode::OpenRead, FileKind::RegularNoLink);
+    if (!thumbs.Sync()) throw EWriteError(QStringLiteral("ファイル %1 に書き込めません").arg(dataFile_));
+    ReplaceFile(indexFile_, EncodeCacheIndex(data));
 }
 
 void DReadThread::DeleteCache() {

@@ -2,6 +2,8 @@
 
 #include "platform/text/Errors.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -148,3 +150,43 @@ void FileStream::SetSize(int64_t size) {
 }
 
 bool FileStream::Sync() { return ::fsync(fd_) == 0; }
+
+namespace {
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += size_t(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat old {};
+        ::fchmod(fd, ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
+        ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        // rename replaces a link itself, never the file it leads to
+        ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    }
+    if (!ok) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) ::unlink(temp.constData());
+        throw EWriteError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, why));
+    }
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

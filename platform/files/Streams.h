@@ -78,3 +78,8 @@ private:
     QString path_;
     int fd_ = -1;
 };
+
+// Replaces the file at path (never followed as a link) by bytes: they are written to a new file
+// beside it, flushed to the disk and renamed over it, so a failure at any step (a full disk) raises
+// EWriteError and leaves the old file as it was.
+void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes);
