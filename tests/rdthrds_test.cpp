@@ -2,6 +2,7 @@
 #include "baselib/ccdll1.h"
 #include "platform/pictures/Bitmap.h"
 #include "platform/files/FileTime.h"
+#include "platform/files/FolderWalk.h"
 #include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
 #include "support/CountedPicture.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QSet>
 #include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -577,6 +580,135 @@ TEST_F(BuilderTest, AFailedSaveIsTheRunsError) {
         b->Stop();
     }
     EXPECT_FALSE(RunErrorText(*b).isEmpty());
+}
+
+// Makes a file whose name is the raw bytes given, as other systems leave them on a disk.
+void WriteRawName(const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open((QFile::encodeName(folder) + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// Names that do not read as text, which QDir cannot remove.
+void RemoveRawNames(const QString& folder) {
+    const QByteArray dir = QFile::encodeName(folder);
+    DIR* d = opendir(dir.constData());
+    while (const dirent* e = d ? readdir(d) : nullptr)
+        if (QFile::encodeName(QFile::decodeName(e->d_name)) != e->d_name) ::unlink((dir + e->d_name).constData());
+    if (d) closedir(d);
+}
+
+void MakeFifo(const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
+
+// A reader blocked on a FIFO gets its end, so a hung build can still be stopped.
+void ReleaseFifos(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::System)) {
+        const int fd = ::open(QFile::encodeName(folder + name).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+// A BMP whose header claims width x height pixels, with hardly any behind it.
+QByteArray HugeBmpHeader(int32_t width, int32_t height) {
+    QByteArray b = EncodeWithQt(RampImage(4, 4), "BMP").left(200);
+    const auto put = [&b](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char(uint32_t(v) >> (8 * i));
+    };
+    put(18, width);
+    put(22, height);
+    return b;
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(TestFolder&)> before;       // laid into the folder before the build
+    std::function<void(TestFolder&, const QString&)> during;  // done to the last file the walk lists, mid-build
+    int extraEntries;  // entries beyond the plain pictures
+    int skippedNames = 0;  // names the walk cannot list, counted for the window
+};
+
+// Each ends with the folder ready, a cache that reads back whole, and a builder that still serves
+// a command and stops.
+TEST_F(BuilderTest, HostileFolderContentsEndWithAValidCacheAndNoHang) {
+    const QByteArray jpeg = EncodeJpeg(RampImage(64, 48), JpegKind::Baseline);
+    QByteArray hugeJpeg = jpeg;
+    const qsizetype sof = hugeJpeg.indexOf("\xFF\xC0");
+    hugeJpeg[sof + 5] = hugeJpeg[sof + 6] = hugeJpeg[sof + 7] = hugeJpeg[sof + 8] = char(0xFF);  // 65535 x 65535
+    const std::vector<HostileCase> cases = {
+        {"fifo", [](TestFolder& f) { MakeFifo(f.FilePath("pipe.cnt")); }, {}, 0},
+        {"device", [](TestFolder& f) { QFile::link("/dev/zero", f.FilePath("zero.cnt")); }, {}, 0},
+        {"link loop",
+         [](TestFolder& f) {
+             QFile::link(f.FilePath("loop2.cnt"), f.FilePath("loop1.cnt"));
+             QFile::link(f.FilePath("loop1.cnt"), f.FilePath("loop2.cnt"));
+         },
+         {}, 0},
+        {"unreadable", [](TestFolder& f) { QFile(f.Write("locked.cnt", "x")).setPermissions({}); }, {}, 1},
+        {"vanishing", {}, [](TestFolder&, const QString& last) { QFile::remove(last); }, 0},
+        {"growing", {},
+         [](TestFolder&, const QString& last) {
+             QFile f(last);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(1 << 20, 'x'));
+         },
+         0},
+        {"swapped for a fifo", {},
+         [](TestFolder&, const QString& last) {
+             QFile::remove(last);
+             MakeFifo(last);
+         },
+         0},
+        {"not UTF-8", [](TestFolder& f) { WriteRawName(f.Path(), "bad\xFF\xFE.cnt", "x"); }, {}, 0, 1},
+        {"tab and CR", [](TestFolder& f) {
+             f.Write("tab\there.cnt", "x");
+             f.Write("cr\rhere.cnt", "x");
+         },
+         {}, 0, 2},
+        {"empty picture", [](TestFolder& f) { f.Write("empty.cnt", QByteArray()); }, {}, 1},
+        {"huge sizes", [&](TestFolder& f) {
+             f.Write("huge.cnt", HugeBmpHeader(30000, 30000));
+             f.Write("wide.cnt", HugeBmpHeader(1 << 30, 1));
+             f.Write("huge.jpg", hugeJpeg);
+         },
+         {}, 3},
+    };
+    settings.val_nitviw = 0;
+    constexpr int Plain = 40;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        for (int i = 0; i < Plain; ++i)
+            folder.Write(QStringLiteral("p%1.cnt").arg(i), EncodeWithQt(RampImage(40 + i, 30, i), "BMP"));
+        if (c.before) c.before(folder);
+        const std::vector<FolderEntry> walk = ListFolderFiles(folder.Path());
+        const QString last = folder.FilePath(walk.back().Name);
+        bool done = false;
+        onThumb = [&](intptr_t) {
+            if (c.during && !done) c.during(folder, last);
+            done = true;
+        };
+        ready = false;
+        events.clear();
+        builder = std::make_unique<DReadThread>(folder.Path(), window, settings);
+        builder->Resume();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        ProcessMessagesUntil([&] { return ready || std::chrono::steady_clock::now() > deadline; });
+        if (!ready) ReleaseFifos(folder.Path());
+        ASSERT_TRUE(ready) << "the build hung";
+        EXPECT_EQ(builder->EntryCount(), Plain + c.extraEntries);
+        EXPECT_EQ(builder->SkippedNameCount(), c.skippedNames);
+        Command(TThreadCommand::tcRereadFile, {folder.FilePath("p0.cnt")});
+        const QString index = builder->IndexFile();
+        Stop();
+        onThumb = nullptr;
+        const CacheIndexData data = ReadIndex(index);
+        EXPECT_EQ(int(data.Names.size()), Plain + c.extraEntries);
+        int built = 0;
+        for (const FileInfoRecord& r : data.Records) built += r.ThumbOffset >= 0 ? 1 : 0;
+        EXPECT_GE(built, Plain - 1);
+        RemoveRawNames(folder.Path());
+    }
 }
 
 }  // namespace

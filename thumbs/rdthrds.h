@@ -43,6 +43,10 @@ public:
     std::recursive_mutex& ListLock() { return listLock_; }
     int32_t EntryCount();
     QString EntryNameAt(int32_t e);
+    // Files of the folder that the last walk could not list: their names are not text (not UTF-8)
+    // or hold control characters, which the cache cannot keep. 0 when no walk ran (a cache shown
+    // as stored); final once ScanComplete is 1.
+    int32_t SkippedNameCount() const { return skippedNames_; }
 
     // --- Shared fields ---
     std::atomic<uint8_t> ScanComplete{0};
@@ -175,4 +179,5 @@ private:
     Bitmap lastThumbnail_;
     QString currentFile_;
     std::exception_ptr runError_;
+    std::atomic<int32_t> skippedNames_{0};
 };

@@ -30,8 +30,10 @@ FileInfoRecord NewEntryRecord(const FileFacts& facts) {
     return r;
 }
 
-std::vector<FolderEntry> ListedFiles(const QString& folder) {
-    std::vector<FolderEntry> files = ListFolderFiles(folder);
+std::vector<FolderEntry> ListedFiles(const QString& folder, std::atomic<int32_t>& skippedNames) {
+    int skipped = 0;
+    std::vector<FolderEntry> files = ListFolderFiles(folder, &skipped);
+    skippedNames = skipped;
     std::erase_if(files, [](const FolderEntry& e) { return IsSkippedName(e.Name); });
     return files;
 }
@@ -86,7 +88,7 @@ void DReadThread::ScanFolder() {
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
-    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_, skippedNames_);
     std::vector<QString> paths;
     for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
     EndWalkAlways([&] {
@@ -124,7 +126,7 @@ void DReadThread::RescanFolder() {
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
-    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_, skippedNames_);
 
     // An unchanged file keeps its entry; only the others are opened, in walk order.
     std::vector<bool> keep(files.size());

@@ -89,7 +89,7 @@ void MemoryStream::Clear() {
 }
 
 FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path_(path) {
-    int flags = O_CLOEXEC | (kind == FileKind::RegularNoLink ? O_NOFOLLOW | O_NONBLOCK : 0);
+    int flags = O_CLOEXEC | (kind == FileKind::Any ? 0 : O_NONBLOCK) | (kind == FileKind::RegularNoLink ? O_NOFOLLOW : 0);
     switch (mode) {
     case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileMode::OpenRead: flags |= O_RDONLY; break;
@@ -104,7 +104,7 @@ FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(path, why));
     }
     struct stat st {};
-    if (kind == FileKind::RegularNoLink && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (kind != FileKind::Any && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
         throw EFOpenError(QStringLiteral("ファイル %1 は通常のファイルではありません").arg(path));

@@ -54,8 +54,9 @@ enum class FileMode {
     OpenReadWrite,
 };
 
-// How a path is opened: any file it leads to, or only a regular file that is not a link.
-enum class FileKind { Any, RegularNoLink };
+// How a path is opened: any file it leads to, only a regular file (links followed), or only a
+// regular file that is not a link. The last two never wait on what they open (a FIFO, a device).
+enum class FileKind { Any, Regular, RegularNoLink };
 
 // A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create).
 class FileStream : public Stream {
