@@ -711,4 +711,35 @@ TEST_F(BuilderTest, HostileFolderContentsEndWithAValidCacheAndNoHang) {
     }
 }
 
+// What a build killed mid-way leaves: work files, and a data file without its index.
+TEST_F(BuilderTest, LeftoversOfAKilledBuildAreTakenBack) {
+    WriteCounted("a.cnt", 1);
+    for (uint8_t usfir : {0, 1}) {
+        SCOPED_TRACE(usfir);
+        settings.flag_usfir = usfir;
+        const QString place = usfir ? settings.DataDir + "00000000/" : pics.Path() + "quimbo/";
+        QDir().mkpath(place);
+        QDir().mkpath(settings.WorkDir);
+        QFile(place + "quimbo.000D").open(QIODevice::WriteOnly);
+        home.Write("wrk/qmb-Ab12Cd", QByteArray());
+        home.Write("wrk/qmb-Zz9yX8", QByteArray());
+        Run();
+        EXPECT_EQ(builder->IndexFile(), place + "quimbo.000");
+        Stop();
+        EXPECT_TRUE(WorkFiles().isEmpty());
+        EXPECT_EQ(QDir(place).entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+        EXPECT_EQ(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), usfir);
+        QDir(place).removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, ADataFileInUseByAnotherBuildIsNoLeftover) {
+    WriteCounted("a.cnt", 1);
+    QDir().mkpath(pics.Path() + "quimbo");
+    FileStream other(pics.Path() + "quimbo/quimbo.000D", FileMode::Create);
+    ASSERT_TRUE(other.TryLock());
+    Run();
+    EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+}
+
 }  // namespace

@@ -127,6 +127,7 @@ private:
     void SaveOrDeleteCache();
     void EndCleanup();
     void RemoveWorkFiles();
+    void RemoveLeftoverWorkFiles();
 
     // Walks and building (rdthrds_walk.cpp)
     void ScanFolder();

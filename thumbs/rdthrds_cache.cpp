@@ -56,12 +56,45 @@ bool IsFreeName(const QString& path) {
     return !info.exists() && !info.isSymLink();
 }
 
+// A data file of ours with no index beside it, which no running build holds: left by a build that
+// was killed, so its name may be taken again.
+bool IsLeftoverData(const QString& dataFile) {
+    if (!IsFreeName(dataFile.chopped(1))) return false;
+    try {
+        FileStream data(dataFile, FileMode::OpenRead, FileKind::RegularNoLink);
+        return data.TryLock();
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
+bool IsUsableName(const QString& indexFile) {
+    return IsFreeName(indexFile) && (IsFreeName(indexFile + 'D') || IsLeftoverData(indexFile + 'D'));
+}
+
+// A central folder that holds nothing but a leftover data file.
+bool IsLeftoverStoreFolder(const QString& dir, const QString& exeBaseName) {
+    const QString data = exeBaseName + QStringLiteral(".000D");
+    const QStringList all = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return all == QStringList{data} && IsLeftoverData(dir + '/' + data);
+}
+
+// The companion library names every work file so; the work folder holds nothing else of ours.
+bool IsWorkFileName(const QString& name) { return name.size() == 10 && name.startsWith(QStringLiteral("qmb-")); }
+
 }  // namespace
 
 void DReadThread::ReadVolumeSerial() { serialKnown_ = VolumeSerialOf(folderPath_, serial_); }
 
+void DReadThread::RemoveLeftoverWorkFiles() {
+    const QDir work(settings_.WorkDir);
+    for (const QFileInfo& f : work.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsWorkFileName(f.fileName()) && IsPlainFile(f)) QFile::remove(f.filePath());
+}
+
 void DReadThread::MakeWorkNames() {
     QDir().mkpath(settings_.WorkDir);
+    RemoveLeftoverWorkFiles();
     QString* names[] = {&tempHeaderFile_, &tempNamesFile_, &tempRecordsFile_};
     for (QString* name : names) {
         ::MakeUniqueFileInDir(settings_.WorkDir, *name, 1);
@@ -117,7 +150,7 @@ bool DReadThread::FindCacheInFolder(const QString& folder) {
     }
     for (int n = 0; n <= MaxIndexNumber; ++n) {
         const QString name = dir + settings_.ExeBaseName + '.' + Hex(uint32_t(n), 3);
-        if (IsFreeName(name) && IsFreeName(name + 'D')) {
+        if (IsUsableName(name)) {
             SetIndexFile(name);
             break;
         }
@@ -146,6 +179,7 @@ void DReadThread::SetIndexFile(const QString& path) {
 void DReadThread::OpenDataStream(bool create) {
     auto stream = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite,
                                                FileKind::RegularNoLink);
+    stream->TryLock();  // tells other builds that this data file is in use
     TakeDataTurn();
     dataStream_ = std::move(stream);
     GiveDataTurn(WritingData);
@@ -160,7 +194,10 @@ void DReadThread::CloseDataStream() {
 
 void DReadThread::CreateStoreCache() {
     int64_t m = 0;
-    while (m <= INT32_MAX && QFileInfo(settings_.DataDir + Hex(uint32_t(m), 8)).isDir()) ++m;
+    const auto taken = [this](const QString& dir) {
+        return QFileInfo(dir).isDir() && !IsLeftoverStoreFolder(dir, settings_.ExeBaseName);
+    };
+    while (m <= INT32_MAX && taken(settings_.DataDir + Hex(uint32_t(m), 8))) ++m;
     if (m > INT32_MAX) RaisePlainException(QStringLiteral("full directory"));
     centralCacheDir_ = settings_.DataDir + Hex(uint32_t(m), 8);
     QDir().mkpath(centralCacheDir_);

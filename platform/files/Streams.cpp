@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,8 @@ void FileStream::SetSize(int64_t size) {
 }
 
 bool FileStream::Sync() { return ::fsync(fd_) == 0; }
+
+bool FileStream::TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
 namespace {
 

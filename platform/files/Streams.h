@@ -74,6 +74,9 @@ public:
     const QString& FileName() const { return path_; }
     // Flushes the file to the disk; false when the system reports a failure.
     bool Sync();
+    // Takes the file's exclusive advisory lock without waiting, held until the stream is closed;
+    // false when another open of the file holds it.
+    bool TryLock();
 
 private:
     QString path_;
