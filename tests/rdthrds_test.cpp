@@ -22,6 +22,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -740,6 +742,54 @@ TEST_F(BuilderTest, ADataFileInUseByAnotherBuildIsNoLeftover) {
     ASSERT_TRUE(other.TryLock());
     Run();
     EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+}
+
+// A folder the builder can read but not write while this stands: read-only permissions, or for
+// root (whom permissions do not stop) a read-only bind mount seen by this thread and the threads it
+// starts only.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& dir) : dir_(QFile::encodeName(dir)) {
+        if (geteuid() != 0) {
+            QFile(dir).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            ok_ = true;
+            return;
+        }
+        ok_ = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              mount(dir_.constData(), dir_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        mounted_ = ok_;
+        ok_ = ok_ && mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) umount(dir_.constData());
+        if (geteuid() != 0) QFile(QFile::decodeName(dir_)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    QByteArray dir_;
+    bool ok_ = false;
+    bool mounted_ = false;
+};
+
+TEST_F(BuilderTest, AnInFolderCacheThatCannotBeWrittenMakesWayForTheCentralStore) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    Stop();
+    const QByteArray index = pics.Read("quimbo/quimbo.000");
+    const ReadOnlyFolder readOnly(pics.Path() + "quimbo");
+    if (!readOnly.Ok()) GTEST_SKIP() << "no read-only folder can be made here";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Run();
+        EXPECT_EQ(builder->IndexFile(), settings.DataDir + "00000000/quimbo.000");  // made, then adopted
+        EXPECT_EQ(builder->EntryCount(), 1);
+        auto* b = builder.get();
+        b->Stop();
+        EXPECT_TRUE(RunErrorText(*b).isEmpty()) << qPrintable(RunErrorText(*b));
+        builder.reset();
+    }
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
 }
 
 }  // namespace

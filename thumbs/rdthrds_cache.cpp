@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +52,10 @@ void RemoveFolderIfEmpty(const QString& dir) { QDir().rmdir(dir); }
 
 // A cache file must be a regular file of its own, never a link that leads elsewhere.
 bool IsPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
+
+bool CanWrite(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
 
 bool IsFreeName(const QString& path) {
     const QFileInfo info(path);
@@ -119,6 +125,8 @@ bool DReadThread::IndexMatches(const QString& candidate) {
         index.SetPosition(0);
         const QFileInfo data(candidate + 'D');
         if (!IsPlainFile(data)) return false;
+        // A cache the builder could not append to and save again is no match.
+        if (!CanWrite(data.filePath()) || !CanWrite(data.path())) return false;
         matchedIndex_ = DecodeCacheIndex(index, data.size());
         return true;
     } catch (const Exception&) {
