@@ -523,14 +523,17 @@ TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
     const QByteArray good = pics.Read("quimbo/quimbo.000");
     const QByteArray data = pics.Read("quimbo/quimbo.000D");
     const qsizetype names = 4 + CacheHeader::Size;
+    // A damaged cache of this folder (its header matches) is taken back and built anew in its
+    // place; one that is not this folder's is left as it was.
     const struct {
         const char* name;
         QByteArray bytes;
+        bool ours;
     } cases[] = {
-        {"wrong magic", QByteArray(good).replace("QUIMBO_A001", "QUIMBO_B001")},
-        {"cut", good.left(good.size() - 10)},
-        {"name with a slash", QByteArray(good).replace(names + 4, 5, "../cn")},
-        {"size 0", QByteArray(good).replace(4 + 16, 4, QByteArray(4, '\0'))},
+        {"wrong magic", QByteArray(good).replace("QUIMBO_A001", "QUIMBO_B001"), false},
+        {"cut", good.left(good.size() - 10), true},
+        {"name with a slash", QByteArray(good).replace(names + 4, 5, "../cn"), true},
+        {"size 0", QByteArray(good).replace(4 + 16, 4, QByteArray(4, '\0')), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -541,9 +544,14 @@ TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
         countedLoads = 0;
         Run();
         EXPECT_EQ(countedLoads, 1);  // built anew
-        EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+        EXPECT_EQ(builder->IndexFile(), pics.Path() + (c.ours ? "quimbo/quimbo.000" : "quimbo/quimbo.001"));
         Stop();
-        EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);  // the damaged one is left as it was
+        if (c.ours) {
+            EXPECT_EQ(QDir(pics.Path() + "quimbo").entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+            EXPECT_NO_THROW(ReadIndex(pics.Path() + "quimbo/quimbo.000"));
+        } else {
+            EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);
+        }
     }
 }
 
@@ -790,6 +798,65 @@ TEST_F(BuilderTest, AnInFolderCacheThatCannotBeWrittenMakesWayForTheCentralStore
         builder.reset();
     }
     EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
+}
+
+// Garbage where the thumbnails should be: the index is adopted with every comment, thumbnails that
+// do not read have none, and the next refresh builds them again.
+TEST_F(BuilderTest, ThumbnailsThatDoNotReadAreBuiltAgainByTheNextRefresh) {
+    for (int32_t cgrp : {0, 2}) {
+        SCOPED_TRACE(cgrp);
+        settings.val_cgrp = cgrp;
+        WriteCounted("a.cnt", 1);
+        WriteCounted("b.cnt", 2);
+        Run();
+        for (const char* name : {"a.cnt", "b.cnt"}) {
+            std::lock_guard lock(builder->ListLock());
+            builder->InfoAt(builder->IndexOfName(name))->Info.SetCommentText(name);
+        }
+        const QString first = builder->ThumbOffsetAt(builder->IndexOfName("a.cnt")) == 0 ? "a.cnt" : "b.cnt";
+        const QString second = first == "a.cnt" ? "b.cnt" : "a.cnt";
+        Stop();
+        const QByteArray data = pics.Read("quimbo/quimbo.000D");
+        // The first thumbnail's first bytes still read, the rest is garbage; the second one is
+        // garbage from its first byte, and the file is cut short.
+        QByteArray garbage(data.size() - 100, char(0x5A));
+        garbage.replace(0, 20, data.left(20));
+        pics.Write("quimbo/quimbo.000D", garbage);
+
+        Run();
+        EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.000");
+        int32_t offsetA, compressionA;
+        {
+            std::lock_guard lock(builder->ListLock());
+            const FileInfoRecord& a = builder->InfoAt(builder->IndexOfName(first))->Info;
+            offsetA = a.ThumbOffset;
+            compressionA = a.Compression;
+        }
+        ASSERT_EQ(offsetA, 0);
+        EXPECT_EQ(builder->ThumbOffsetAt(builder->IndexOfName(second)), -1);
+        std::vector<uint8_t> bytes;
+        EXPECT_THROW(builder->TryReadThumbnail(offsetA, compressionA, bytes), EReadError);
+        EXPECT_EQ(builder->ThumbOffsetAt(builder->IndexOfName(first)), -1);
+        Stop();
+
+        countedLoads = 0;
+        Run(true);
+        EXPECT_EQ(countedLoads, 2);
+        for (const char* name : {"a.cnt", "b.cnt"}) {
+            int32_t offset, compression;
+            {
+                std::lock_guard lock(builder->ListLock());
+                const FileInfoRecord& r = builder->InfoAt(builder->IndexOfName(name))->Info;
+                EXPECT_EQ(r.CommentText(), QString(name));
+                offset = r.ThumbOffset;
+                compression = r.Compression;
+            }
+            ASSERT_GE(offset, garbage.size());
+            ProcessMessagesUntil([&] { return builder->TryReadThumbnail(offset, compression, bytes); });
+        }
+        Stop();
+        QDir(pics.Path() + "quimbo").removeRecursively();
+    }
 }
 
 }  // namespace

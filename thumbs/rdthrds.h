@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -128,6 +129,9 @@ private:
     void EndCleanup();
     void RemoveWorkFiles();
     void RemoveLeftoverWorkFiles();
+    void DeleteCacheFiles(const QString& index);
+    void MarkUnreadableThumbnails();
+    void MarkForRebuildAt(int32_t offset);
 
     // Walks and building (rdthrds_walk.cpp)
     void ScanFolder();
@@ -147,9 +151,27 @@ private:
     // Reports (rdthrds_report.cpp)
     void PostStatus(TThreadStatus code);
     void AnnounceBuilt(int32_t displayIndex, bool walk);
-    void TakeDataTurn();
+    // Waits for the data turn; with untilStop, gives up (false) once the stop is requested.
+    bool TakeDataTurn(bool untilStop = false);
     bool TryTakeDataTurn(std::atomic<uint8_t>& flag);
     void GiveDataTurn(std::atomic<uint8_t>& flag);
+    bool ReadThumbnailInTurn(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage);
+
+    // The builder's hold of the data turn, given back on every path.
+    class DataTurn {
+    public:
+        explicit DataTurn(DReadThread& owner, bool untilStop = false) : owner_(owner), held_(owner.TakeDataTurn(untilStop)) {}
+        ~DataTurn() {
+            if (held_) owner_.GiveDataTurn(owner_.WritingData);
+        }
+        DataTurn(const DataTurn&) = delete;
+        DataTurn& operator=(const DataTurn&) = delete;
+        bool Held() const { return held_; }
+
+    private:
+        DReadThread& owner_;
+        const bool held_;
+    };
 
     bool ReportsWait() const { return settings_.val_wproc1 <= 3; }
 
@@ -174,6 +196,8 @@ private:
 
     std::unique_ptr<FileStream> dataStream_;
     std::atomic<bool> dataTurn_{false};
+    std::mutex dataTurnMutex_;
+    std::condition_variable dataTurnGiven_;
     std::atomic<uint8_t> windowReading_{0};
 
     mutable std::mutex lastLock_;

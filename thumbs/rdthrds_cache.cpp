@@ -127,11 +127,23 @@ bool DReadThread::IndexMatches(const QString& candidate) {
         if (!IsPlainFile(data)) return false;
         // A cache the builder could not append to and save again is no match.
         if (!CanWrite(data.filePath()) || !CanWrite(data.path())) return false;
-        matchedIndex_ = DecodeCacheIndex(index, data.size());
+        try {
+            matchedIndex_ = DecodeCacheIndex(index, data.size());
+        } catch (const ECacheDamaged&) {
+            // This folder's cache, damaged past reading: taken back so that it is built anew in its place.
+            DeleteCacheFiles(candidate);
+            return false;
+        }
         return true;
     } catch (const Exception&) {
         return false;
     }
+}
+
+void DReadThread::DeleteCacheFiles(const QString& index) {
+    QFile::remove(index);
+    QFile::remove(index + 'D');
+    if (index.startsWith(settings_.DataDir)) RemoveFolderIfEmpty(QFileInfo(index).path());
 }
 
 QString DReadThread::FindIndexInDir(const QString& dir) {
@@ -188,16 +200,14 @@ void DReadThread::OpenDataStream(bool create) {
     auto stream = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite,
                                                FileKind::RegularNoLink);
     stream->TryLock();  // tells other builds that this data file is in use
-    TakeDataTurn();
+    const DataTurn turn(*this);
     dataStream_ = std::move(stream);
-    GiveDataTurn(WritingData);
 }
 
 // The window may be reading a thumbnail: the stream goes only with the data turn.
 void DReadThread::CloseDataStream() {
-    TakeDataTurn();
+    const DataTurn turn(*this);
     dataStream_.reset();
-    GiveDataTurn(WritingData);
 }
 
 void DReadThread::CreateStoreCache() {
@@ -250,12 +260,40 @@ void DReadThread::AdoptCache() {
     ThumbHeight = header_.ThumbHeight;
     PostStatus(TThreadStatus::tsCellSize);
     OpenDataStream(false);
+    MarkUnreadableThumbnails();
     if (Refresh == 1) {
         RescanFolder();
         header_.EntryCount = EntryCount();
         header_.Magic = CacheHeader::MagicText;
     } else {
         FillDisplayList();
+    }
+}
+
+// Entries whose thumbnail does not start as one in the data file (garbage in its place) lose it and
+// are built again by the next refresh.
+void DReadThread::MarkUnreadableThumbnails() {
+    std::vector<FileInfoRecord> records;
+    {
+        std::lock_guard lock(listLock_);
+        for (int e = 0; e < entryList_.Count(); ++e) records.push_back(static_cast<const CFinfo*>(entryList_.Objects(e))->Info);
+    }
+    std::vector<int32_t> unreadable;
+    {
+        const DataTurn turn(*this);
+        const int64_t size = dataStream_->Size();
+        for (const FileInfoRecord& r : records)
+            if (!ThumbnailHeadReads(*dataStream_, r, size)) unreadable.push_back(r.ThumbOffset);
+    }
+    for (const int32_t offset : unreadable) MarkForRebuildAt(offset);
+}
+
+void DReadThread::MarkForRebuildAt(int32_t offset) {
+    if (offset < 0) return;
+    std::lock_guard lock(listLock_);
+    for (int e = 0; e < entryList_.Count(); ++e) {
+        auto* info = static_cast<CFinfo*>(entryList_.Objects(e));
+        if (info && info->Info.ThumbOffset == offset) info->Info.MarkForRebuild();
     }
 }
 
