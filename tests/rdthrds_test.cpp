@@ -859,4 +859,23 @@ TEST_F(BuilderTest, ThumbnailsThatDoNotReadAreBuiltAgainByTheNextRefresh) {
     }
 }
 
+// A window that reads thumbnails without a pause never keeps the builder from its appends, and the
+// builder's fields stay readable throughout.
+TEST_F(BuilderTest, AWindowReadingWithoutPauseNeverStarvesTheBuilder) {
+    for (int i = 0; i < 30; ++i) WriteCounted(QStringLiteral("p%1.cnt").arg(i), i);
+    settings.val_wproc2 = 4;  // posted: the builder appends on while the window reads
+    Start();
+    ProcessMessagesUntil([this] { return builder->ThumbOffsetAt(0) >= 0 || ready; });
+    std::vector<uint8_t> bytes;
+    int reads = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+        reads += builder->TryReadThumbnail(0, 0, bytes) ? 1 : 0;
+        EXPECT_FALSE(builder->IndexFile().isEmpty());
+        ProcessMessages();
+    }
+    EXPECT_TRUE(ready) << "the builder got no turn in " << reads << " reads";
+    EXPECT_GT(reads, 0);
+}
+
 }  // namespace

@@ -197,6 +197,7 @@ private:
     std::unique_ptr<FileStream> dataStream_;
     std::atomic<bool> dataTurn_{false};
     std::mutex dataTurnMutex_;
+    std::atomic<bool> builderWaiting_{false};
     std::condition_variable dataTurnGiven_;
     std::atomic<uint8_t> windowReading_{0};
 

@@ -158,8 +158,11 @@ QString DReadThread::FindIndexInDir(const QString& dir) {
 }
 
 bool DReadThread::FindCacheInFolder(const QString& folder) {
-    indexFile_.clear();
-    dataFile_.clear();
+    {
+        std::lock_guard lock(listLock_);  // the window reads them through the accessors
+        indexFile_.clear();
+        dataFile_.clear();
+    }
     QString dir = folder;
     AddOrStripBackslash(dir, 2);
     if (!serialKnown_ || QFileInfo(folder).isSymLink()) return false;

@@ -81,13 +81,16 @@ bool DReadThread::TryTakeDataTurn(std::atomic<uint8_t>& flag) {
 }
 
 // Woken when the window gives the turn back; the retry interval only bounds how late a stop is seen.
+// While the builder waits the window takes no new turn, so reads without a pause cannot starve it.
 bool DReadThread::TakeDataTurn(bool untilStop) {
     std::unique_lock lock(dataTurnMutex_);
+    builderWaiting_ = true;
     while (!TryTakeDataTurn(WritingData)) {
-        if (untilStop && Terminated()) return false;
+        if (untilStop && Terminated()) break;
         dataTurnGiven_.wait_for(lock, DataTurnRetry);
     }
-    return true;
+    builderWaiting_ = false;
+    return WritingData == 1;
 }
 
 void DReadThread::GiveDataTurn(std::atomic<uint8_t>& flag) {
@@ -110,7 +113,7 @@ bool DReadThread::TryReadThumbnail(int32_t offset, int32_t compression, std::vec
 }
 
 bool DReadThread::ReadThumbnailInTurn(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage) {
-    if (!TryTakeDataTurn(windowReading_)) return false;
+    if (builderWaiting_ || !TryTakeDataTurn(windowReading_)) return false;
     struct Turn {
         DReadThread* self;
         ~Turn() { self->GiveDataTurn(self->windowReading_); }
