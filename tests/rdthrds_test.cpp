@@ -721,7 +721,7 @@ TEST_F(BuilderTest, HostileFolderContentsEndWithAValidCacheAndNoHang) {
     }
 }
 
-// What a build killed mid-way leaves: work files, and a data file without its index.
+// What a build killed mid-way leaves: work files, a data file without its index, a save cut short.
 TEST_F(BuilderTest, LeftoversOfAKilledBuildAreTakenBack) {
     WriteCounted("a.cnt", 1);
     for (uint8_t usfir : {0, 1}) {
@@ -731,6 +731,7 @@ TEST_F(BuilderTest, LeftoversOfAKilledBuildAreTakenBack) {
         QDir().mkpath(place);
         QDir().mkpath(settings.WorkDir);
         QFile(place + "quimbo.000D").open(QIODevice::WriteOnly);
+        QFile(place + "quimbo.000.x1Y2z3").open(QIODevice::WriteOnly);  // an index save cut short
         home.Write("wrk/qmb-Ab12Cd", QByteArray());
         home.Write("wrk/qmb-Zz9yX8", QByteArray());
         Run();

@@ -78,11 +78,24 @@ bool IsUsableName(const QString& indexFile) {
     return IsFreeName(indexFile) && (IsFreeName(indexFile + 'D') || IsLeftoverData(indexFile + 'D'));
 }
 
-// A central folder that holds nothing but a leftover data file.
+// The new index that a save cut short left beside its index (ReplaceFile's temporary name).
+bool IsStaleSave(const QString& name, const QString& indexName) {
+    return name.size() == indexName.size() + 7 && name.startsWith(indexName + '.');
+}
+
+void RemoveStaleSaves(const QString& indexFile) {
+    const QFileInfo index(indexFile);
+    for (const QFileInfo& f : QDir(index.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsStaleSave(f.fileName(), index.fileName()) && IsPlainFile(f)) QFile::remove(f.filePath());
+}
+
+// A central folder without an index that holds nothing but what a killed build left there.
 bool IsLeftoverStoreFolder(const QString& dir, const QString& exeBaseName) {
-    const QString data = exeBaseName + QStringLiteral(".000D");
+    const QString index = exeBaseName + QStringLiteral(".000");
     const QStringList all = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return all == QStringList{data} && IsLeftoverData(dir + '/' + data);
+    return !all.isEmpty() && std::all_of(all.begin(), all.end(), [&](const QString& name) {
+        return name == index + 'D' ? IsLeftoverData(dir + '/' + name) : IsStaleSave(name, index);
+    });
 }
 
 // The companion library names every work file so; the work folder holds nothing else of ours.
@@ -332,6 +345,7 @@ void DReadThread::SaveCacheIndex() {
     // keeps the old index.
     FileStream thumbs(dataFile_, FileMode::OpenRead, FileKind::RegularNoLink);
     if (!thumbs.Sync()) throw EWriteError(QStringLiteral("ファイル %1 に書き込めません").arg(dataFile_));
+    RemoveStaleSaves(indexFile_);
     ReplaceFile(indexFile_, EncodeCacheIndex(data));
 }
 
