@@ -4,6 +4,7 @@
 #include "thumbs/CompressedThumb.h"
 
 #include <QSet>
+#include <cstdlib>
 
 namespace {
 
@@ -79,7 +80,7 @@ bool ThumbnailHeadReads(Stream& data, const FileInfoRecord& r, int64_t dataFileS
 void CheckThumbImage(const std::vector<uint8_t>& image, int32_t width, int32_t height) {
     const auto intAt = [&image](size_t at) { return int32_t(UIntAt(image.data() + at)); };
     const bool ok = image.size() >= size_t(MinBmpImageBytes) && image[0] == 'B' && image[1] == 'M' &&
-                    intAt(BmpFileHeaderBytes) >= 40 && intAt(18) == width && std::abs(intAt(22)) == height &&
+                    intAt(BmpFileHeaderBytes) >= 40 && intAt(18) == width && std::abs(int64_t(intAt(22))) == height &&
                     (image[28] | image[29] << 8) == 24;
     if (!ok) throw EReadError();
 }
