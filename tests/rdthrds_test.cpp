@@ -679,9 +679,10 @@ TEST_F(BuilderTest, HostileFolderContentsEndWithAValidCacheAndNoHang) {
         {"huge sizes", [&](TestFolder& f) {
              f.Write("huge.cnt", HugeBmpHeader(30000, 30000));
              f.Write("wide.cnt", HugeBmpHeader(1 << 30, 1));
+             f.Write("within.cnt", HugeBmpHeader(18000, 18000));  // allowed, but its pixels are not there
              f.Write("huge.jpg", hugeJpeg);
          },
-         {}, 3},
+         {}, 4},
     };
     settings.val_nitviw = 0;
     constexpr int Plain = 40;

@@ -13,8 +13,23 @@
 #include <unistd.h>
 
 namespace {
+
 constexpr int64_t CopyChunk = 64 * 1024;  // bounds what one copy step allocates
+
+// Writes until count bytes are written or the system refuses; returns how many were written.
+int64_t WriteFully(int fd, const void* buffer, int64_t count) {
+    int64_t done = 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
 }
+
+}  // namespace
 
 int64_t Stream::Size() {
     const int64_t here = Position();
@@ -128,17 +143,7 @@ int64_t FileStream::Read(void* buffer, int64_t count) {
     return done;
 }
 
-int64_t FileStream::Write(const void* buffer, int64_t count) {
-    int64_t done = 0;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
-}
+int64_t FileStream::Write(const void* buffer, int64_t count) { return WriteFully(fd_, buffer, count); }
 
 int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -154,21 +159,6 @@ bool FileStream::Sync() { return ::fsync(fd_) == 0; }
 
 bool FileStream::TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
-namespace {
-
-bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += size_t(n);
-    }
-    return true;
-}
-
-}  // namespace
-
 void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
     const QByteArray target = QFile::encodeName(path);
     QByteArray temp = target + ".XXXXXX";
@@ -177,7 +167,7 @@ void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
     if (ok) {
         struct stat old {};
         ::fchmod(fd, ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
-        ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+        ok = WriteFully(fd, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size()) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         // rename replaces a link itself, never the file it leads to
         ok = ok && ::rename(temp.constData(), target.constData()) == 0;
