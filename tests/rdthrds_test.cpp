@@ -572,16 +572,19 @@ TEST_F(BuilderTest, AnIndexThatCannotBeWrittenWholeKeepsTheOldCacheAndIsReported
         std::lock_guard lock(builder->ListLock());
         builder->InfoAt(1)->Info.SetCommentText(QStringLiteral("新しい"));
     }
+    auto* b = builder.get();
     {
         const FileSizeLimit full(rlim_t(index.size() - 1));  // the new index would be cut short
-        Stop();
+        b->Stop();
     }
+    EXPECT_FALSE(RunErrorText(*b).isEmpty());
+    builder.reset();
     EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
     EXPECT_EQ(pics.Read("quimbo/quimbo.000D"), data);
     EXPECT_EQ(QDir(pics.Path() + "quimbo").entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
 }
 
-TEST_F(BuilderTest, AFailedSaveIsTheRunsError) {
+TEST_F(BuilderTest, ANewCacheThatCannotBeSavedLeavesNothingAndIsTheRunsError) {
     WriteCounted("a.cnt", 1);
     Run();
     auto* b = builder.get();
@@ -590,6 +593,7 @@ TEST_F(BuilderTest, AFailedSaveIsTheRunsError) {
         b->Stop();
     }
     EXPECT_FALSE(RunErrorText(*b).isEmpty());
+    EXPECT_TRUE(QDir(pics.Path() + "quimbo").entryList(QDir::Files).isEmpty());
 }
 
 // Makes a file whose name is the raw bytes given, as other systems leave them on a disk.
