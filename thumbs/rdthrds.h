@@ -79,7 +79,8 @@ public:
 
     // --- The data stream (turn-taking with the builder's appends) ---
     // The stored thumbnail at offset as a BMP file image, when the turn could be had now; false when
-    // the builder holds it. Raises EReadError for bytes that do not make a thumbnail.
+    // the builder holds it or waits for it. Bytes that do not make a thumbnail of the size in use
+    // raise EReadError and mark the entries at that offset for rebuilding by the next refresh.
     bool TryReadThumbnail(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage);
 
     // Mode 5 of val_wproc2 calls these on the user-interface thread.
