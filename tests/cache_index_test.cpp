@@ -239,12 +239,6 @@ TEST(CacheIndex, DamagedIndexesAreRefused) {
         {"LF inside, records as if it ended a line", Names("a\nb.jpg\r\nc.png\r\n", 3)},
         {"a CR at the end", Names("a.jpg\r\nb.png\r", 2)},
         {"the same name twice", Names("a.jpg\r\nb.png\r\na.jpg\r\n", 3)},
-        {"compression -1", SecondRecord(100, -1)},
-        {"compression 4", SecondRecord(100, 4)},
-        {"a BMP past the end of the data", SecondRecord(947, 0)},
-        {"a compressed thumbnail past the end", SecondRecord(997, 2)},
-        {"an offset at the end of the data", SecondRecord(int32_t(DataSize), 1)},
-        {"the largest offset", SecondRecord(std::numeric_limits<int32_t>::max(), 1)},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,11 +262,37 @@ TEST(CacheIndex, BlockLengthsThatTheBytesDoNotBackAreRefused) {
     EXPECT_THROW(Decode(b), ECacheDamaged);
 }
 
-TEST(CacheIndex, ThumbnailsNeedADataFileThatHoldsThem) {
-    EXPECT_THROW(Decode(Parts().Join(), 0), ECacheDamaged);
+// A record whose thumbnail cannot be where it says loses only that thumbnail: the entry keeps its
+// comment and is built again by the next refresh.
+TEST(CacheIndex, ARecordWhoseThumbnailCannotBeThereIsMarkedForRebuilding) {
+    const DamageCase cases[] = {
+        {"compression -1", SecondRecord(100, -1)},
+        {"compression 4", SecondRecord(100, 4)},
+        {"a BMP past the end of the data", SecondRecord(947, 0)},
+        {"a compressed thumbnail past the end", SecondRecord(997, 2)},
+        {"an offset at the end of the data", SecondRecord(int32_t(DataSize), 1)},
+        {"the largest offset", SecondRecord(std::numeric_limits<int32_t>::max(), 1)},
+    };
+    for (const DamageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Parts p;
+        c.damage(p);
+        const CacheIndexData index = Decode(p.Join());
+        ASSERT_EQ(index.Records.size(), 2u);
+        EXPECT_EQ(index.Records[0].ThumbOffset, 0);
+        EXPECT_FALSE(index.Records[0].MarkedForRebuild());
+        const FileInfoRecord& r = index.Records[1];
+        EXPECT_EQ(r.ThumbOffset, -1);
+        EXPECT_EQ(r.Compression, 0);
+        EXPECT_TRUE(r.MarkedForRebuild());
+        EXPECT_EQ(r.CommentText(), QStringLiteral("コメント"));
+        EXPECT_EQ(r.ImageWidth, 4000);
+    }
+    const CacheIndexData noData = Decode(Parts().Join(), 0);
+    for (const FileInfoRecord& r : noData.Records) EXPECT_TRUE(r.MarkedForRebuild());
     Parts noThumbs;
     noThumbs.SetRecords({Record(-1, 0), Record(-1, 0)});
-    EXPECT_EQ(Decode(noThumbs.Join(), 0).Names.size(), 2u);
+    for (const FileInfoRecord& r : Decode(noThumbs.Join(), 0).Records) EXPECT_FALSE(r.MarkedForRebuild());
 }
 
 TEST(CacheIndex, SafeEntryNames) {

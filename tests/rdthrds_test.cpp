@@ -2,6 +2,7 @@
 #include "baselib/ccdll1.h"
 #include "platform/pictures/Bitmap.h"
 #include "platform/files/FileTime.h"
+#include "platform/files/FolderWalk.h"
 #include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
 #include "support/CountedPicture.h"
@@ -17,7 +18,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <utime.h>
@@ -127,6 +134,33 @@ protected:
     bool handleReports = true;
     std::function<void(intptr_t)> onThumb;
 };
+
+// Files written while it stands cannot grow past limit bytes, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit now = saved_;
+        now.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &now);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+QString RunErrorText(const DReadThread& builder) {
+    if (!builder.RunError()) return QString();
+    try {
+        std::rethrow_exception(builder.RunError());
+    } catch (const Exception& e) {
+        return e.Message().isEmpty() ? QStringLiteral("(no text)") : e.Message();
+    } catch (...) {
+        return QStringLiteral("(not an Exception)");
+    }
+}
 
 void Touch(const QString& path, int64_t secondsAgo) {
     utimbuf t{};
@@ -489,14 +523,17 @@ TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
     const QByteArray good = pics.Read("quimbo/quimbo.000");
     const QByteArray data = pics.Read("quimbo/quimbo.000D");
     const qsizetype names = 4 + CacheHeader::Size;
+    // A damaged cache of this folder (its header matches) is taken back and built anew in its
+    // place; one that is not this folder's is left as it was.
     const struct {
         const char* name;
         QByteArray bytes;
+        bool ours;
     } cases[] = {
-        {"wrong magic", QByteArray(good).replace("QUIMBO_A001", "QUIMBO_B001")},
-        {"cut", good.left(good.size() - 10)},
-        {"name with a slash", QByteArray(good).replace(names + 4, 5, "../cn")},
-        {"size 0", QByteArray(good).replace(4 + 16, 4, QByteArray(4, '\0'))},
+        {"wrong magic", QByteArray(good).replace("QUIMBO_A001", "QUIMBO_B001"), false},
+        {"cut", good.left(good.size() - 10), true},
+        {"name with a slash", QByteArray(good).replace(names + 4, 5, "../cn"), true},
+        {"size 0", QByteArray(good).replace(4 + 16, 4, QByteArray(4, '\0')), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,10 +544,344 @@ TEST_F(BuilderTest, DamagedCachesFromOutsideAreNotAdopted) {
         countedLoads = 0;
         Run();
         EXPECT_EQ(countedLoads, 1);  // built anew
-        EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+        EXPECT_EQ(builder->IndexFile(), pics.Path() + (c.ours ? "quimbo/quimbo.000" : "quimbo/quimbo.001"));
         Stop();
-        EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);  // the damaged one is left as it was
+        if (c.ours) {
+            EXPECT_EQ(QDir(pics.Path() + "quimbo").entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+            EXPECT_NO_THROW(ReadIndex(pics.Path() + "quimbo/quimbo.000"));
+        } else {
+            EXPECT_EQ(pics.Read("quimbo/quimbo.000"), c.bytes);
+        }
     }
+}
+
+TEST_F(BuilderTest, AnIndexThatCannotBeWrittenWholeKeepsTheOldCacheAndIsReported) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    Run();
+    {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(0)->Info.SetCommentText(QStringLiteral("残す"));
+    }
+    Stop();
+    const QByteArray index = pics.Read("quimbo/quimbo.000");
+    const QByteArray data = pics.Read("quimbo/quimbo.000D");
+
+    Run();
+    {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(1)->Info.SetCommentText(QStringLiteral("新しい"));
+    }
+    auto* b = builder.get();
+    {
+        const FileSizeLimit full(rlim_t(index.size() - 1));  // the new index would be cut short
+        b->Stop();
+    }
+    EXPECT_FALSE(RunErrorText(*b).isEmpty());
+    builder.reset();
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000D"), data);
+    EXPECT_EQ(QDir(pics.Path() + "quimbo").entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+}
+
+TEST_F(BuilderTest, ANewCacheThatCannotBeSavedLeavesNothingAndIsTheRunsError) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    auto* b = builder.get();
+    {
+        const FileSizeLimit full(100);
+        b->Stop();
+    }
+    EXPECT_FALSE(RunErrorText(*b).isEmpty());
+    EXPECT_TRUE(QDir(pics.Path() + "quimbo").entryList(QDir::Files).isEmpty());
+}
+
+// Makes a file whose name is the raw bytes given, as other systems leave them on a disk.
+void WriteRawName(const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open((QFile::encodeName(folder) + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ::close(fd);
+}
+
+// Names that do not read as text, which QDir cannot remove.
+void RemoveRawNames(const QString& folder) {
+    const QByteArray dir = QFile::encodeName(folder);
+    DIR* d = opendir(dir.constData());
+    while (const dirent* e = d ? readdir(d) : nullptr)
+        if (QFile::encodeName(QFile::decodeName(e->d_name)) != e->d_name) ::unlink((dir + e->d_name).constData());
+    if (d) closedir(d);
+}
+
+void MakeFifo(const QString& path) { ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0); }
+
+// A reader blocked on a FIFO gets its end, so a hung build can still be stopped.
+void ReleaseFifos(const QString& folder) {
+    for (const QString& name : QDir(folder).entryList(QDir::System)) {
+        const int fd = ::open(QFile::encodeName(folder + name).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+// A BMP whose header claims width x height pixels, with hardly any behind it.
+QByteArray HugeBmpHeader(int32_t width, int32_t height) {
+    QByteArray b = EncodeWithQt(RampImage(4, 4), "BMP").left(200);
+    const auto put = [&b](int at, int32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = char(uint32_t(v) >> (8 * i));
+    };
+    put(18, width);
+    put(22, height);
+    return b;
+}
+
+struct HostileCase {
+    const char* name;
+    std::function<void(TestFolder&)> before;       // laid into the folder before the build
+    std::function<void(TestFolder&, const QString&)> during;  // done to the last file the walk lists, mid-build
+    int extraEntries;  // entries beyond the plain pictures
+    int skippedNames = 0;  // names the walk cannot list, counted for the window
+};
+
+// Each ends with the folder ready, a cache that reads back whole, and a builder that still serves
+// a command and stops.
+TEST_F(BuilderTest, HostileFolderContentsEndWithAValidCacheAndNoHang) {
+    const QByteArray jpeg = EncodeJpeg(RampImage(64, 48), JpegKind::Baseline);
+    QByteArray hugeJpeg = jpeg;
+    const qsizetype sof = hugeJpeg.indexOf("\xFF\xC0");
+    hugeJpeg[sof + 5] = hugeJpeg[sof + 6] = hugeJpeg[sof + 7] = hugeJpeg[sof + 8] = char(0xFF);  // 65535 x 65535
+    const std::vector<HostileCase> cases = {
+        {"fifo", [](TestFolder& f) { MakeFifo(f.FilePath("pipe.cnt")); }, {}, 0},
+        {"device", [](TestFolder& f) { QFile::link("/dev/zero", f.FilePath("zero.cnt")); }, {}, 0},
+        {"link loop",
+         [](TestFolder& f) {
+             QFile::link(f.FilePath("loop2.cnt"), f.FilePath("loop1.cnt"));
+             QFile::link(f.FilePath("loop1.cnt"), f.FilePath("loop2.cnt"));
+         },
+         {}, 0},
+        {"unreadable", [](TestFolder& f) { QFile(f.Write("locked.cnt", "x")).setPermissions({}); }, {}, 1},
+        {"vanishing", {}, [](TestFolder&, const QString& last) { QFile::remove(last); }, 0},
+        {"growing", {},
+         [](TestFolder&, const QString& last) {
+             QFile f(last);
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write(QByteArray(1 << 20, 'x'));
+         },
+         0},
+        {"swapped for a fifo", {},
+         [](TestFolder&, const QString& last) {
+             QFile::remove(last);
+             MakeFifo(last);
+         },
+         0},
+        {"not UTF-8", [](TestFolder& f) { WriteRawName(f.Path(), "bad\xFF\xFE.cnt", "x"); }, {}, 0, 1},
+        {"tab and CR", [](TestFolder& f) {
+             f.Write("tab\there.cnt", "x");
+             f.Write("cr\rhere.cnt", "x");
+         },
+         {}, 0, 2},
+        {"empty picture", [](TestFolder& f) { f.Write("empty.cnt", QByteArray()); }, {}, 1},
+        {"huge sizes", [&](TestFolder& f) {
+             f.Write("huge.cnt", HugeBmpHeader(30000, 30000));
+             f.Write("wide.cnt", HugeBmpHeader(1 << 30, 1));
+             f.Write("within.cnt", HugeBmpHeader(18000, 18000));  // allowed, but its pixels are not there
+             f.Write("huge.jpg", hugeJpeg);
+         },
+         {}, 4},
+    };
+    settings.val_nitviw = 0;
+    constexpr int Plain = 40;
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFolder folder;
+        for (int i = 0; i < Plain; ++i)
+            folder.Write(QStringLiteral("p%1.cnt").arg(i), EncodeWithQt(RampImage(40 + i, 30, i), "BMP"));
+        if (c.before) c.before(folder);
+        const std::vector<FolderEntry> walk = ListFolderFiles(folder.Path());
+        const QString last = folder.FilePath(walk.back().Name);
+        bool done = false;
+        onThumb = [&](intptr_t) {
+            if (c.during && !done) c.during(folder, last);
+            done = true;
+        };
+        ready = false;
+        events.clear();
+        builder = std::make_unique<DReadThread>(folder.Path(), window, settings);
+        builder->Resume();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        ProcessMessagesUntil([&] { return ready || std::chrono::steady_clock::now() > deadline; });
+        if (!ready) ReleaseFifos(folder.Path());
+        ASSERT_TRUE(ready) << "the build hung";
+        EXPECT_EQ(builder->EntryCount(), Plain + c.extraEntries);
+        EXPECT_EQ(builder->SkippedNameCount(), c.skippedNames);
+        Command(TThreadCommand::tcRereadFile, {folder.FilePath("p0.cnt")});
+        const QString index = builder->IndexFile();
+        Stop();
+        onThumb = nullptr;
+        const CacheIndexData data = ReadIndex(index);
+        EXPECT_EQ(int(data.Names.size()), Plain + c.extraEntries);
+        int built = 0;
+        for (const FileInfoRecord& r : data.Records) built += r.ThumbOffset >= 0 ? 1 : 0;
+        EXPECT_GE(built, Plain - 1);
+        RemoveRawNames(folder.Path());
+    }
+}
+
+// What a build killed mid-way leaves: work files, a data file without its index, a save cut short.
+TEST_F(BuilderTest, LeftoversOfAKilledBuildAreTakenBack) {
+    WriteCounted("a.cnt", 1);
+    for (uint8_t usfir : {0, 1}) {
+        SCOPED_TRACE(usfir);
+        settings.flag_usfir = usfir;
+        const QString place = usfir ? settings.DataDir + "00000000/" : pics.Path() + "quimbo/";
+        QDir().mkpath(place);
+        QDir().mkpath(settings.WorkDir);
+        QFile(place + "quimbo.000D").open(QIODevice::WriteOnly);
+        QFile(place + "quimbo.000.x1Y2z3").open(QIODevice::WriteOnly);  // an index save cut short
+        home.Write("wrk/qmb-Ab12Cd", QByteArray());
+        home.Write("wrk/qmb-Zz9yX8", QByteArray());
+        Run();
+        EXPECT_EQ(builder->IndexFile(), place + "quimbo.000");
+        Stop();
+        EXPECT_TRUE(WorkFiles().isEmpty());
+        EXPECT_EQ(QDir(place).entryList(QDir::Files), (QStringList{"quimbo.000", "quimbo.000D"}));
+        EXPECT_EQ(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), usfir);
+        QDir(place).removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, ADataFileInUseByAnotherBuildIsNoLeftover) {
+    WriteCounted("a.cnt", 1);
+    QDir().mkpath(pics.Path() + "quimbo");
+    FileStream other(pics.Path() + "quimbo/quimbo.000D", FileMode::Create);
+    ASSERT_TRUE(other.TryLock());
+    Run();
+    EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.001");
+}
+
+// A folder the builder can read but not write while this stands: read-only permissions, or for
+// root (whom permissions do not stop) a read-only bind mount seen by this thread and the threads it
+// starts only.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& dir) : dir_(QFile::encodeName(dir)) {
+        if (geteuid() != 0) {
+            QFile(dir).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            ok_ = true;
+            return;
+        }
+        ok_ = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+              mount(dir_.constData(), dir_.constData(), nullptr, MS_BIND, nullptr) == 0;
+        mounted_ = ok_;
+        ok_ = ok_ && mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_) umount(dir_.constData());
+        if (geteuid() != 0) QFile(QFile::decodeName(dir_)).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool Ok() const { return ok_; }
+
+private:
+    QByteArray dir_;
+    bool ok_ = false;
+    bool mounted_ = false;
+};
+
+TEST_F(BuilderTest, AnInFolderCacheThatCannotBeWrittenMakesWayForTheCentralStore) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    Stop();
+    const QByteArray index = pics.Read("quimbo/quimbo.000");
+    const ReadOnlyFolder readOnly(pics.Path() + "quimbo");
+    if (!readOnly.Ok()) GTEST_SKIP() << "no read-only folder can be made here";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        Run();
+        EXPECT_EQ(builder->IndexFile(), settings.DataDir + "00000000/quimbo.000");  // made, then adopted
+        EXPECT_EQ(builder->EntryCount(), 1);
+        auto* b = builder.get();
+        b->Stop();
+        EXPECT_TRUE(RunErrorText(*b).isEmpty()) << qPrintable(RunErrorText(*b));
+        builder.reset();
+    }
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
+}
+
+// Garbage where the thumbnails should be: the index is adopted with every comment, thumbnails that
+// do not read have none, and the next refresh builds them again.
+TEST_F(BuilderTest, ThumbnailsThatDoNotReadAreBuiltAgainByTheNextRefresh) {
+    for (int32_t cgrp : {0, 2}) {
+        SCOPED_TRACE(cgrp);
+        settings.val_cgrp = cgrp;
+        WriteCounted("a.cnt", 1);
+        WriteCounted("b.cnt", 2);
+        Run();
+        for (const char* name : {"a.cnt", "b.cnt"}) {
+            std::lock_guard lock(builder->ListLock());
+            builder->InfoAt(builder->IndexOfName(name))->Info.SetCommentText(name);
+        }
+        const QString first = builder->ThumbOffsetAt(builder->IndexOfName("a.cnt")) == 0 ? "a.cnt" : "b.cnt";
+        const QString second = first == "a.cnt" ? "b.cnt" : "a.cnt";
+        Stop();
+        const QByteArray data = pics.Read("quimbo/quimbo.000D");
+        // The first thumbnail's first bytes still read, the rest is garbage; the second one is
+        // garbage from its first byte, and the file is cut short.
+        QByteArray garbage(data.size() - 100, char(0x5A));
+        garbage.replace(0, 20, data.left(20));
+        pics.Write("quimbo/quimbo.000D", garbage);
+
+        Run();
+        EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.000");
+        int32_t offsetA, compressionA;
+        {
+            std::lock_guard lock(builder->ListLock());
+            const FileInfoRecord& a = builder->InfoAt(builder->IndexOfName(first))->Info;
+            offsetA = a.ThumbOffset;
+            compressionA = a.Compression;
+        }
+        ASSERT_EQ(offsetA, 0);
+        EXPECT_EQ(builder->ThumbOffsetAt(builder->IndexOfName(second)), -1);
+        std::vector<uint8_t> bytes;
+        EXPECT_THROW(builder->TryReadThumbnail(offsetA, compressionA, bytes), EReadError);
+        EXPECT_EQ(builder->ThumbOffsetAt(builder->IndexOfName(first)), -1);
+        Stop();
+
+        countedLoads = 0;
+        Run(true);
+        EXPECT_EQ(countedLoads, 2);
+        for (const char* name : {"a.cnt", "b.cnt"}) {
+            int32_t offset, compression;
+            {
+                std::lock_guard lock(builder->ListLock());
+                const FileInfoRecord& r = builder->InfoAt(builder->IndexOfName(name))->Info;
+                EXPECT_EQ(r.CommentText(), QString(name));
+                offset = r.ThumbOffset;
+                compression = r.Compression;
+            }
+            ASSERT_GE(offset, garbage.size());
+            ProcessMessagesUntil([&] { return builder->TryReadThumbnail(offset, compression, bytes); });
+        }
+        Stop();
+        QDir(pics.Path() + "quimbo").removeRecursively();
+    }
+}
+
+// A window that reads thumbnails without a pause never keeps the builder from its appends, and the
+// builder's fields stay readable throughout.
+TEST_F(BuilderTest, AWindowReadingWithoutPauseNeverStarvesTheBuilder) {
+    for (int i = 0; i < 30; ++i) WriteCounted(QStringLiteral("p%1.cnt").arg(i), i);
+    settings.val_wproc2 = 4;  // posted: the builder appends on while the window reads
+    Start();
+    ProcessMessagesUntil([this] { return builder->ThumbOffsetAt(0) >= 0 || ready; });
+    std::vector<uint8_t> bytes;
+    int reads = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ready && std::chrono::steady_clock::now() < deadline) {
+        reads += builder->TryReadThumbnail(0, 0, bytes) ? 1 : 0;
+        EXPECT_FALSE(builder->IndexFile().isEmpty());
+        ProcessMessages();
+    }
+    EXPECT_TRUE(ready) << "the builder got no turn in " << reads << " reads";
+    EXPECT_GT(reads, 0);
 }
 
 }  // namespace

@@ -114,6 +114,12 @@ void CFinfo::SaveToStream(Stream& stream) const {
     stream.WriteBuffer(bytes.data(), FileInfoRecord::Size);
 }
 
+void FileInfoRecord::MarkForRebuild() {
+    ThumbOffset = -1;
+    Compression = 0;
+    FileTime = -1;
+}
+
 bool CFinfo::SameFile(const FileInfoRecord& record) const {
     return Info.FileTime == record.FileTime && Info.FileSize == record.FileSize && Info.FileAttr == record.FileAttr;
 }

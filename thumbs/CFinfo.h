@@ -29,6 +29,11 @@ struct FileInfoRecord {
     // A length byte beyond the capacity is clamped to it.
     static FileInfoRecord FromBytes(const Bytes& bytes);
 
+    // The entry loses its thumbnail and its file no longer counts as unchanged, so the next refresh
+    // builds it again; the comment fields stay. Its time is one no folder search reports.
+    void MarkForRebuild();
+    bool MarkedForRebuild() const { return FileTime < 0; }
+
     QString CommentText() const;
     // Stores text cut to the capacity at a character boundary; the unused bytes become zero.
     void SetCommentText(const QString& text);

@@ -4,6 +4,7 @@
 #include "thumbs/CompressedThumb.h"
 
 #include <QSet>
+#include <cstdlib>
 
 namespace {
 
@@ -53,14 +54,36 @@ std::vector<QString> SplitNames(const std::vector<uint8_t>& bytes) {
     return names;
 }
 
-// The bytes a thumbnail needs at least, read from its first bytes in the data file.
-void CheckThumbPlace(const FileInfoRecord& r, int64_t dataFileSize) {
-    if (r.ThumbOffset < 0) return;
+// Whether a data file of dataFileSize bytes can hold the least a thumbnail of the record needs.
+bool ThumbFits(const FileInfoRecord& r, int64_t dataFileSize) {
+    if (r.Compression < 0 || r.Compression > 3) return false;
     const int64_t least = r.Compression == 0 ? MinBmpImageBytes : 4;
-    if (int64_t(r.ThumbOffset) + least > dataFileSize) Damaged(QStringLiteral("offset"));
+    return r.ThumbOffset < 0 || int64_t(r.ThumbOffset) + least <= dataFileSize;
 }
 
+uint32_t UIntAt(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
 }  // namespace
+
+bool ThumbnailHeadReads(Stream& data, const FileInfoRecord& r, int64_t dataFileSize) {
+    if (r.ThumbOffset < 0) return true;
+    uint8_t head[BmpFileHeaderBytes];
+    data.SetPosition(r.ThumbOffset);
+    const int64_t want = r.Compression == 0 ? BmpFileHeaderBytes : 4;
+    if (data.Read(head, want) != want) return false;
+    const int64_t length = r.Compression == 0 ? UIntAt(head + 2) : 4 + int64_t(UIntAt(head));
+    if (r.Compression == 0 && (head[0] != 'B' || head[1] != 'M' || length < MinBmpImageBytes || length > MaxThumbImageBytes))
+        return false;
+    return length > 4 && r.ThumbOffset + length <= dataFileSize;
+}
+
+void CheckThumbImage(const std::vector<uint8_t>& image, int32_t width, int32_t height) {
+    const auto intAt = [&image](size_t at) { return int32_t(UIntAt(image.data() + at)); };
+    const bool ok = image.size() >= size_t(MinBmpImageBytes) && image[0] == 'B' && image[1] == 'M' &&
+                    intAt(BmpFileHeaderBytes) >= 40 && intAt(18) == width && std::abs(int64_t(intAt(22))) == height &&
+                    (image[28] | image[29] << 8) == 24;
+    if (!ok) throw EReadError();
+}
 
 bool IsSafeEntryName(const QString& name) {
     if (name.isEmpty() || name == "." || name == ".." || name.contains('/')) return false;
@@ -116,8 +139,7 @@ CacheIndexData DecodeCacheIndex(Stream& source, int64_t dataFileSize) {
         FileInfoRecord::Bytes bytes;
         records.ReadBuffer(bytes.data(), bytes.size());
         FileInfoRecord r = FileInfoRecord::FromBytes(bytes);
-        if (r.Compression < 0 || r.Compression > 3) Damaged(QStringLiteral("compression"));
-        CheckThumbPlace(r, dataFileSize);
+        if (!ThumbFits(r, dataFileSize)) r.MarkForRebuild();
         index.Records.push_back(r);
     }
     return index;

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,10 @@ public:
     std::recursive_mutex& ListLock() { return listLock_; }
     int32_t EntryCount();
     QString EntryNameAt(int32_t e);
+    // Files of the folder that the last walk could not list: their names are not text (not UTF-8)
+    // or hold control characters, which the cache cannot keep. 0 when no walk ran (a cache shown
+    // as stored); final once ScanComplete is 1.
+    int32_t SkippedNameCount() const { return skippedNames_; }
 
     // --- Shared fields ---
     std::atomic<uint8_t> ScanComplete{0};
@@ -74,7 +79,8 @@ public:
 
     // --- The data stream (turn-taking with the builder's appends) ---
     // The stored thumbnail at offset as a BMP file image, when the turn could be had now; false when
-    // the builder holds it. Raises EReadError for bytes that do not make a thumbnail.
+    // the builder holds it or waits for it. Bytes that do not make a thumbnail of the size in use
+    // raise EReadError and mark the entries at that offset for rebuilding by the next refresh.
     bool TryReadThumbnail(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage);
 
     // Mode 5 of val_wproc2 calls these on the user-interface thread.
@@ -123,6 +129,10 @@ private:
     void SaveOrDeleteCache();
     void EndCleanup();
     void RemoveWorkFiles();
+    void RemoveLeftoverWorkFiles();
+    void DeleteCacheFiles(const QString& index);
+    void MarkUnreadableThumbnails();
+    void MarkForRebuildAt(int32_t offset);
 
     // Walks and building (rdthrds_walk.cpp)
     void ScanFolder();
@@ -142,9 +152,27 @@ private:
     // Reports (rdthrds_report.cpp)
     void PostStatus(TThreadStatus code);
     void AnnounceBuilt(int32_t displayIndex, bool walk);
-    void TakeDataTurn();
+    // Waits for the data turn; with untilStop, gives up (false) once the stop is requested.
+    bool TakeDataTurn(bool untilStop = false);
     bool TryTakeDataTurn(std::atomic<uint8_t>& flag);
     void GiveDataTurn(std::atomic<uint8_t>& flag);
+    bool ReadThumbnailInTurn(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage);
+
+    // The builder's hold of the data turn, given back on every path.
+    class DataTurn {
+    public:
+        explicit DataTurn(DReadThread& owner, bool untilStop = false) : owner_(owner), held_(owner.TakeDataTurn(untilStop)) {}
+        ~DataTurn() {
+            if (held_) owner_.GiveDataTurn(owner_.WritingData);
+        }
+        DataTurn(const DataTurn&) = delete;
+        DataTurn& operator=(const DataTurn&) = delete;
+        bool Held() const { return held_; }
+
+    private:
+        DReadThread& owner_;
+        const bool held_;
+    };
 
     bool ReportsWait() const { return settings_.val_wproc1 <= 3; }
 
@@ -169,10 +197,14 @@ private:
 
     std::unique_ptr<FileStream> dataStream_;
     std::atomic<bool> dataTurn_{false};
+    std::mutex dataTurnMutex_;
+    std::atomic<bool> builderWaiting_{false};
+    std::condition_variable dataTurnGiven_;
     std::atomic<uint8_t> windowReading_{0};
 
     mutable std::mutex lastLock_;
     Bitmap lastThumbnail_;
     QString currentFile_;
     std::exception_ptr runError_;
+    std::atomic<int32_t> skippedNames_{0};
 };

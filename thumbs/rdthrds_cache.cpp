@@ -9,8 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -52,17 +53,67 @@ void RemoveFolderIfEmpty(const QString& dir) { QDir().rmdir(dir); }
 // A cache file must be a regular file of its own, never a link that leads elsewhere.
 bool IsPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
 
+bool CanWrite(const QString& path) {
+    return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+
 bool IsFreeName(const QString& path) {
     const QFileInfo info(path);
     return !info.exists() && !info.isSymLink();
 }
 
+// A data file of ours with no index beside it, which no running build holds: left by a build that
+// was killed, so its name may be taken again.
+bool IsLeftoverData(const QString& dataFile) {
+    if (!IsFreeName(dataFile.chopped(1))) return false;
+    try {
+        FileStream data(dataFile, FileMode::OpenRead, FileKind::RegularNoLink);
+        return data.TryLock();
+    } catch (const EStreamError&) {
+        return false;
+    }
+}
+
+bool IsUsableName(const QString& indexFile) {
+    return IsFreeName(indexFile) && (IsFreeName(indexFile + 'D') || IsLeftoverData(indexFile + 'D'));
+}
+
+// The new index that a save cut short left beside its index (ReplaceFile's temporary name).
+bool IsStaleSave(const QString& name, const QString& indexName) {
+    return name.size() == indexName.size() + 7 && name.startsWith(indexName + '.');
+}
+
+void RemoveStaleSaves(const QString& indexFile) {
+    const QFileInfo index(indexFile);
+    for (const QFileInfo& f : QDir(index.path()).entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsStaleSave(f.fileName(), index.fileName()) && IsPlainFile(f)) QFile::remove(f.filePath());
+}
+
+// A central folder without an index that holds nothing but what a killed build left there.
+bool IsLeftoverStoreFolder(const QString& dir, const QString& exeBaseName) {
+    const QString index = exeBaseName + QStringLiteral(".000");
+    const QStringList all = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return !all.isEmpty() && std::all_of(all.begin(), all.end(), [&](const QString& name) {
+        return name == index + 'D' ? IsLeftoverData(dir + '/' + name) : IsStaleSave(name, index);
+    });
+}
+
+// The companion library names every work file so; the work folder holds nothing else of ours.
+bool IsWorkFileName(const QString& name) { return name.size() == 10 && name.startsWith(QStringLiteral("qmb-")); }
+
 }  // namespace
 
 void DReadThread::ReadVolumeSerial() { serialKnown_ = VolumeSerialOf(folderPath_, serial_); }
 
+void DReadThread::RemoveLeftoverWorkFiles() {
+    const QDir work(settings_.WorkDir);
+    for (const QFileInfo& f : work.entryInfoList(QDir::Files | QDir::Hidden | QDir::System))
+        if (IsWorkFileName(f.fileName()) && IsPlainFile(f)) QFile::remove(f.filePath());
+}
+
 void DReadThread::MakeWorkNames() {
     QDir().mkpath(settings_.WorkDir);
+    RemoveLeftoverWorkFiles();
     QString* names[] = {&tempHeaderFile_, &tempNamesFile_, &tempRecordsFile_};
     for (QString* name : names) {
         ::MakeUniqueFileInDir(settings_.WorkDir, *name, 1);
@@ -87,11 +138,25 @@ bool DReadThread::IndexMatches(const QString& candidate) {
         index.SetPosition(0);
         const QFileInfo data(candidate + 'D');
         if (!IsPlainFile(data)) return false;
-        matchedIndex_ = DecodeCacheIndex(index, data.size());
+        // A cache the builder could not append to and save again is no match.
+        if (!CanWrite(data.filePath()) || !CanWrite(data.path())) return false;
+        try {
+            matchedIndex_ = DecodeCacheIndex(index, data.size());
+        } catch (const ECacheDamaged&) {
+            // This folder's cache, damaged past reading: taken back so that it is built anew in its place.
+            DeleteCacheFiles(candidate);
+            return false;
+        }
         return true;
     } catch (const Exception&) {
         return false;
     }
+}
+
+void DReadThread::DeleteCacheFiles(const QString& index) {
+    QFile::remove(index);
+    QFile::remove(index + 'D');
+    if (index.startsWith(settings_.DataDir)) RemoveFolderIfEmpty(QFileInfo(index).path());
 }
 
 QString DReadThread::FindIndexInDir(const QString& dir) {
@@ -106,8 +171,11 @@ QString DReadThread::FindIndexInDir(const QString& dir) {
 }
 
 bool DReadThread::FindCacheInFolder(const QString& folder) {
-    indexFile_.clear();
-    dataFile_.clear();
+    {
+        std::lock_guard lock(listLock_);  // the window reads them through the accessors
+        indexFile_.clear();
+        dataFile_.clear();
+    }
     QString dir = folder;
     AddOrStripBackslash(dir, 2);
     if (!serialKnown_ || QFileInfo(folder).isSymLink()) return false;
@@ -118,7 +186,7 @@ bool DReadThread::FindCacheInFolder(const QString& folder) {
     }
     for (int n = 0; n <= MaxIndexNumber; ++n) {
         const QString name = dir + settings_.ExeBaseName + '.' + Hex(uint32_t(n), 3);
-        if (IsFreeName(name) && IsFreeName(name + 'D')) {
+        if (IsUsableName(name)) {
             SetIndexFile(name);
             break;
         }
@@ -147,21 +215,23 @@ void DReadThread::SetIndexFile(const QString& path) {
 void DReadThread::OpenDataStream(bool create) {
     auto stream = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite,
                                                FileKind::RegularNoLink);
-    TakeDataTurn();
+    stream->TryLock();  // tells other builds that this data file is in use
+    const DataTurn turn(*this);
     dataStream_ = std::move(stream);
-    GiveDataTurn(WritingData);
 }
 
 // The window may be reading a thumbnail: the stream goes only with the data turn.
 void DReadThread::CloseDataStream() {
-    TakeDataTurn();
+    const DataTurn turn(*this);
     dataStream_.reset();
-    GiveDataTurn(WritingData);
 }
 
 void DReadThread::CreateStoreCache() {
     int64_t m = 0;
-    while (m <= INT32_MAX && QFileInfo(settings_.DataDir + Hex(uint32_t(m), 8)).isDir()) ++m;
+    const auto taken = [this](const QString& dir) {
+        return QFileInfo(dir).isDir() && !IsLeftoverStoreFolder(dir, settings_.ExeBaseName);
+    };
+    while (m <= INT32_MAX && taken(settings_.DataDir + Hex(uint32_t(m), 8))) ++m;
     if (m > INT32_MAX) RaisePlainException(QStringLiteral("full directory"));
     centralCacheDir_ = settings_.DataDir + Hex(uint32_t(m), 8);
     QDir().mkpath(centralCacheDir_);
@@ -206,12 +276,40 @@ void DReadThread::AdoptCache() {
     ThumbHeight = header_.ThumbHeight;
     PostStatus(TThreadStatus::tsCellSize);
     OpenDataStream(false);
+    MarkUnreadableThumbnails();
     if (Refresh == 1) {
         RescanFolder();
         header_.EntryCount = EntryCount();
         header_.Magic = CacheHeader::MagicText;
     } else {
         FillDisplayList();
+    }
+}
+
+// Entries whose thumbnail does not start as one in the data file (garbage in its place) lose it and
+// are built again by the next refresh.
+void DReadThread::MarkUnreadableThumbnails() {
+    std::vector<FileInfoRecord> records;
+    {
+        std::lock_guard lock(listLock_);
+        for (int e = 0; e < entryList_.Count(); ++e) records.push_back(static_cast<const CFinfo*>(entryList_.Objects(e))->Info);
+    }
+    std::vector<int32_t> unreadable;
+    {
+        const DataTurn turn(*this);
+        const int64_t size = dataStream_->Size();
+        for (const FileInfoRecord& r : records)
+            if (!ThumbnailHeadReads(*dataStream_, r, size)) unreadable.push_back(r.ThumbOffset);
+    }
+    for (const int32_t offset : unreadable) MarkForRebuildAt(offset);
+}
+
+void DReadThread::MarkForRebuildAt(int32_t offset) {
+    if (offset < 0) return;
+    std::lock_guard lock(listLock_);
+    for (int e = 0; e < entryList_.Count(); ++e) {
+        auto* info = static_cast<CFinfo*>(entryList_.Objects(e));
+        if (info && info->Info.ThumbOffset == offset) info->Info.MarkForRebuild();
     }
 }
 
@@ -243,13 +341,12 @@ void DReadThread::SaveCacheIndex() {
             data.Records.push_back(info ? info->Info : FileInfoRecord{});
         }
     }
-    const std::vector<uint8_t> bytes = EncodeCacheIndex(data);
-    if (QFileInfo(indexFile_).isSymLink()) QFile::remove(indexFile_);  // never written through a link
-    // Written beside the old index and renamed over it, so a failed save keeps the old one.
-    QSaveFile file(indexFile_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
-        !file.commit())
-        throw EWriteError();
+    // The thumbnails the new index refers to reach the disk before it does; a failure at any step
+    // keeps the old index.
+    FileStream thumbs(dataFile_, FileMode::OpenRead, FileKind::RegularNoLink);
+    if (!thumbs.Sync()) throw EWriteError(QStringLiteral("ファイル %1 に書き込めません").arg(dataFile_));
+    RemoveStaleSaves(indexFile_);
+    ReplaceFile(indexFile_, EncodeCacheIndex(data));
 }
 
 void DReadThread::DeleteCache() {

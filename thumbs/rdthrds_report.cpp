@@ -1,4 +1,5 @@
 // The builder's reports to its window and the turn-taking on the data stream.
+#include "thumbs/CacheIndex.h"
 #include "thumbs/CompressedThumb.h"
 #include "thumbs/rdthrds.h"
 
@@ -79,17 +80,40 @@ bool DReadThread::TryTakeDataTurn(std::atomic<uint8_t>& flag) {
     return true;
 }
 
-void DReadThread::TakeDataTurn() {
-    while (!TryTakeDataTurn(WritingData)) std::this_thread::sleep_for(DataTurnRetry);
+// Woken when the window gives the turn back; the retry interval only bounds how late a stop is seen.
+// While the builder waits the window takes no new turn, so reads without a pause cannot starve it.
+bool DReadThread::TakeDataTurn(bool untilStop) {
+    std::unique_lock lock(dataTurnMutex_);
+    builderWaiting_ = true;
+    while (!TryTakeDataTurn(WritingData)) {
+        if (untilStop && Terminated()) break;
+        dataTurnGiven_.wait_for(lock, DataTurnRetry);
+    }
+    builderWaiting_ = false;
+    return WritingData == 1;
 }
 
 void DReadThread::GiveDataTurn(std::atomic<uint8_t>& flag) {
     flag = 0;
-    dataTurn_ = false;
+    {
+        std::lock_guard lock(dataTurnMutex_);
+        dataTurn_ = false;
+    }
+    dataTurnGiven_.notify_all();
 }
 
+// A thumbnail that does not read marks its entries for rebuilding by the next refresh.
 bool DReadThread::TryReadThumbnail(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage) {
-    if (!TryTakeDataTurn(windowReading_)) return false;
+    try {
+        return ReadThumbnailInTurn(offset, compression, bmpImage);
+    } catch (const EReadError&) {
+        MarkForRebuildAt(offset);
+        throw;
+    }
+}
+
+bool DReadThread::ReadThumbnailInTurn(int32_t offset, int32_t compression, std::vector<uint8_t>& bmpImage) {
+    if (builderWaiting_ || !TryTakeDataTurn(windowReading_)) return false;
     struct Turn {
         DReadThread* self;
         ~Turn() { self->GiveDataTurn(self->windowReading_); }
@@ -110,6 +134,7 @@ bool DReadThread::TryReadThumbnail(int32_t offset, int32_t compression, std::vec
         } else {
             bmpImage = DecompressBitmap(*dataStream_);
         }
+        CheckThumbImage(bmpImage, settings_.ThumbWidth, settings_.ThumbHeight);
     } catch (...) {
         dataStream_->SetPosition(pos);
         throw;

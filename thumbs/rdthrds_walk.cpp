@@ -30,8 +30,20 @@ FileInfoRecord NewEntryRecord(const FileFacts& facts) {
     return r;
 }
 
-std::vector<FolderEntry> ListedFiles(const QString& folder) {
-    std::vector<FolderEntry> files = ListFolderFiles(folder);
+// An entry marked for rebuilding is the same file: its rebuilt entry keeps the comment fields.
+void KeepCommentOfMarked(const StringList& entries, const QString& name, FileInfoRecord& record) {
+    const int c = entries.IndexOf(name);
+    const auto* old = c >= 0 ? static_cast<const CFinfo*>(entries.Objects(c)) : nullptr;
+    if (!old || !old->Info.MarkedForRebuild()) return;
+    record.CommentColor = old->Info.CommentColor;
+    record.CommentLength = old->Info.CommentLength;
+    record.CommentChars = old->Info.CommentChars;
+}
+
+std::vector<FolderEntry> ListedFiles(const QString& folder, std::atomic<int32_t>& skippedNames) {
+    int skipped = 0;
+    std::vector<FolderEntry> files = ListFolderFiles(folder, &skipped);
+    skippedNames = skipped;
     std::erase_if(files, [](const FolderEntry& e) { return IsSkippedName(e.Name); });
     return files;
 }
@@ -78,6 +90,7 @@ void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built) {
     if (!built.Built) return;
     record.Compression = ThumbCompressionFor(settings_.val_cgrp);
     record.ThumbOffset = AppendThumbnail(built.Stored);
+    if (record.ThumbOffset < 0) record.MarkForRebuild();  // a full disk: tried again by the next refresh
 }
 
 void DReadThread::ScanFolder() {
@@ -86,7 +99,7 @@ void DReadThread::ScanFolder() {
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
-    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_, skippedNames_);
     std::vector<QString> paths;
     for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
     EndWalkAlways([&] {
@@ -124,7 +137,7 @@ void DReadThread::RescanFolder() {
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
-    const std::vector<FolderEntry> files = ListedFiles(folderPath_);
+    const std::vector<FolderEntry> files = ListedFiles(folderPath_, skippedNames_);
 
     // An unchanged file keeps its entry; only the others are opened, in walk order.
     std::vector<bool> keep(files.size());
@@ -151,11 +164,12 @@ void DReadThread::RescanFolder() {
                 if (info->GetThumbOffset() >= 0 || settings_.flag_ogph == 0) displayList_.Add(name);
                 if (c != i) entryList_.Exchange(c, i);
             } else {
+                FileInfoRecord record = NewEntryRecord(files[k].Facts);
                 {
                     std::lock_guard lock(listLock_);
+                    KeepCommentOfMarked(entryList_, name, record);
                     entryList_.Add(name);
                 }
-                FileInfoRecord record = NewEntryRecord(files[k].Facts);
                 const BuiltThumb built = pipeline.TakeNext();
                 RecordBuilt(record, built);
                 if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
@@ -220,9 +234,9 @@ void DReadThread::RereadFile(const QString& path) {
 }
 
 int32_t DReadThread::AppendThumbnail(const std::vector<uint8_t>& stored) {
-    TakeDataTurn();
+    const DataTurn turn(*this, true);
     int32_t offset = NoThumb;
-    if (dataStream_) {
+    if (turn.Held() && dataStream_) {
         const int64_t pos = dataStream_->Position();
         const int64_t size = dataStream_->Seek(0, SeekOrigin::End);
         // Offsets are stored in 32 bits: a data file never grows past what they can reach.
@@ -239,7 +253,6 @@ int32_t DReadThread::AppendThumbnail(const std::vector<uint8_t>& stored) {
         }
         dataStream_->Seek(pos, SeekOrigin::Begin);
     }
-    GiveDataTurn(WritingData);
     return offset;
 }
 

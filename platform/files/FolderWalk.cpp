@@ -16,11 +16,14 @@ bool Listable(const char* rawName, QString& name) {
     return QFile::encodeName(name) == rawName;
 }
 
+bool IsRegularAt(int dirFd, const char* rawName, struct stat& st) {
+    return fstatat(dirFd, rawName, &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
 std::optional<FolderEntry> EntryAt(int dirFd, const char* rawName) {
     QString name;
-    if (!Listable(rawName, name)) return std::nullopt;
     struct stat st {};
-    if (fstatat(dirFd, rawName, &st, 0) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    if (!Listable(rawName, name) || !IsRegularAt(dirFd, rawName, st)) return std::nullopt;
     FolderEntry entry{name, {FileDateTime(st.st_mtim.tv_sec), int32_t(uint32_t(uint64_t(st.st_size))),
                              FileAttributesFromMode(st.st_mode, name)}};
     return entry;
@@ -28,14 +31,21 @@ std::optional<FolderEntry> EntryAt(int dirFd, const char* rawName) {
 
 }  // namespace
 
-std::vector<FolderEntry> ListFolderFiles(const QString& folder) {
+std::vector<FolderEntry> ListFolderFiles(const QString& folder, int* skippedNames) {
+    if (skippedNames) *skippedNames = 0;
     std::vector<FolderEntry> entries;
     DIR* dir = opendir(QFile::encodeName(folder).constData());
     if (!dir) return entries;
     while (const dirent* d = readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
         if (d->d_type != DT_REG && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
-        if (auto entry = EntryAt(dirfd(dir), d->d_name)) entries.push_back(std::move(*entry));
+        if (auto entry = EntryAt(dirfd(dir), d->d_name)) {
+            entries.push_back(std::move(*entry));
+        } else if (skippedNames) {
+            QString name;
+            struct stat st {};
+            if (!Listable(d->d_name, name) && IsRegularAt(dirfd(dir), d->d_name, st)) ++*skippedNames;
+        }
     }
     closedir(dir);
     return entries;

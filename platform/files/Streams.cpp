@@ -2,16 +2,34 @@
 
 #include "platform/text/Errors.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
 constexpr int64_t CopyChunk = 64 * 1024;  // bounds what one copy step allocates
+
+// Writes until count bytes are written or the system refuses; returns how many were written.
+int64_t WriteFully(int fd, const void* buffer, int64_t count) {
+    int64_t done = 0;
+    const auto* p = static_cast<const uint8_t*>(buffer);
+    while (done < count) {
+        const ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
 }
+
+}  // namespace
 
 int64_t Stream::Size() {
     const int64_t here = Position();
@@ -87,7 +105,7 @@ void MemoryStream::Clear() {
 }
 
 FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path_(path) {
-    int flags = O_CLOEXEC | (kind == FileKind::RegularNoLink ? O_NOFOLLOW | O_NONBLOCK : 0);
+    int flags = O_CLOEXEC | (kind == FileKind::Any ? 0 : O_NONBLOCK) | (kind == FileKind::RegularNoLink ? O_NOFOLLOW : 0);
     switch (mode) {
     case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     case FileMode::OpenRead: flags |= O_RDONLY; break;
@@ -102,7 +120,7 @@ FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(path, why));
     }
     struct stat st {};
-    if (kind == FileKind::RegularNoLink && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+    if (kind != FileKind::Any && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
         ::close(fd_);
         fd_ = -1;
         throw EFOpenError(QStringLiteral("ファイル %1 は通常のファイルではありません").arg(path));
@@ -125,17 +143,7 @@ int64_t FileStream::Read(void* buffer, int64_t count) {
     return done;
 }
 
-int64_t FileStream::Write(const void* buffer, int64_t count) {
-    int64_t done = 0;
-    const auto* p = static_cast<const uint8_t*>(buffer);
-    while (done < count) {
-        const ssize_t n = ::write(fd_, p + done, static_cast<size_t>(count - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
-}
+int64_t FileStream::Write(const void* buffer, int64_t count) { return WriteFully(fd_, buffer, count); }
 
 int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -148,3 +156,30 @@ void FileStream::SetSize(int64_t size) {
 }
 
 bool FileStream::Sync() { return ::fsync(fd_) == 0; }
+
+bool FileStream::TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
+
+void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
+    const QByteArray target = QFile::encodeName(path);
+    QByteArray temp = target + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    bool ok = fd >= 0;
+    if (ok) {
+        struct stat old {};
+        ::fchmod(fd, ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
+        ok = WriteFully(fd, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size()) && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        // rename replaces a link itself, never the file it leads to
+        ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    }
+    if (!ok) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) ::unlink(temp.constData());
+        throw EWriteError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, why));
+    }
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}

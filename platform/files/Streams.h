@@ -54,8 +54,9 @@ enum class FileMode {
     OpenReadWrite,
 };
 
-// How a path is opened: any file it leads to, or only a regular file that is not a link.
-enum class FileKind { Any, RegularNoLink };
+// How a path is opened: any file it leads to, only a regular file (links followed), or only a
+// regular file that is not a link. The last two never wait on what they open (a FIFO, a device).
+enum class FileKind { Any, Regular, RegularNoLink };
 
 // A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create).
 class FileStream : public Stream {
@@ -73,8 +74,16 @@ public:
     const QString& FileName() const { return path_; }
     // Flushes the file to the disk; false when the system reports a failure.
     bool Sync();
+    // Takes the file's exclusive advisory lock without waiting, held until the stream is closed;
+    // false when another open of the file holds it.
+    bool TryLock();
 
 private:
     QString path_;
     int fd_ = -1;
 };
+
+// Replaces the file at path (never followed as a link) by bytes: they are written to a new file
+// beside it, flushed to the disk and renamed over it, so a failure at any step (a full disk) raises
+// EWriteError and leaves the old file as it was.
+void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes);

@@ -21,7 +21,7 @@ bool GraphicClass::InheritsFrom(const GraphicClass& other) const {
 }
 
 void Graphic::LoadFromFile(const QString& fileName) {
-    FileStream stream(fileName, FileMode::OpenRead);
+    FileStream stream(fileName, FileMode::OpenRead, FileKind::Regular);
     LoadFromStream(stream);
 }
 

@@ -37,7 +37,8 @@ public:
     virtual ~Graphic() = default;
     virtual const GraphicClass& ClassType() const = 0;
 
-    // Opens the file for reading (EFOpenError when it cannot) and loads it with LoadFromStream.
+    // Opens the file for reading (EFOpenError when it cannot, or when it is no regular file) and
+    // loads it with LoadFromStream.
     virtual void LoadFromFile(const QString& fileName);
     // Reads the picture from the stream's position; a picture that does not read raises EInvalidGraphic.
     virtual void LoadFromStream(Stream& stream) = 0;

@@ -8,6 +8,8 @@ EReadError::EReadError() : EStreamError(MsgStreamReadError) {}
 
 EWriteError::EWriteError() : EStreamError(MsgStreamWriteError) {}
 
+EWriteError::EWriteError(const QString& message) : EStreamError(message) {}
+
 EInOutError::EInOutError(int errorCode)
     : Exception(QStringLiteral("I/O エラー %1: %2").arg(errorCode).arg(QString::fromLocal8Bit(std::strerror(errorCode)))),
       errorCode_(errorCode) {}

@@ -43,6 +43,7 @@ public:
 class EWriteError : public EStreamError {
 public:
     EWriteError();
+    explicit EWriteError(const QString& message);
     QString ClassName() const override { return QStringLiteral("EWriteError"); }
 };
 
