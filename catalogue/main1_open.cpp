@@ -32,6 +32,8 @@ constexpr std::chrono::milliseconds PollTick{1};
 
 const QString ShownCountFormat = QStringLiteral("フォルダ＝%1 該当ファイル数＝%2");
 const QString TotalCountFormat = QStringLiteral("フォルダ＝%1 ファイル総数＝%2");
+// Files whose names the cache cannot hold are not listed, but never without a word.
+const QString SkippedNamesFormat = QStringLiteral(" (名前を扱えないファイル＝%1)");
 
 QString WithSlash(QString path) {
     AddOrStripBackslash(path, AddMode);
@@ -334,7 +336,9 @@ void Tmainf_f1::ShowShownCount() {
 
 void Tmainf_f1::ShowTotalCount() {
     if (FolderLoaded == 0 || !ReadThread) return;
-    SetStatusPanelText(0, TotalCountFormat.arg(FolderPath).arg(ReadThread->ShownCount()));
+    QString text = TotalCountFormat.arg(FolderPath).arg(ReadThread->ShownCount());
+    if (const int32_t skipped = ReadThread->SkippedNameCount(); skipped > 0) text += SkippedNamesFormat.arg(skipped);
+    SetStatusPanelText(0, text);
     UpdateMenuStates();
     FormResize();
 }

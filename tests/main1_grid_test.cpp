@@ -6,6 +6,9 @@
 #include "thumbs/rdthrds.h"
 #include "windows/preview1.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -284,6 +287,21 @@ TEST_F(CatalogueGrid, AReadyReportWhoseFittingStoppedTheBuilderActsNoFurther) {
     f().HandleThreadStatus(0);
     EXPECT_EQ(f().FolderLoaded, 0);
     EXPECT_FALSE(FolderMonitor->Active());
+}
+
+TEST_F(CatalogueGrid, FilesWhoseNamesCannotBeListedAreCountedInTheStatusBar) {
+    const QByteArray folder = QFile::encodeName(pics.Path());
+    for (const char* name : {"caf\xe9.jpg", "tab\tname.jpg"}) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0) << name;
+        ::close(fd);
+    }
+    f().Refreshing = 1;
+    f().ReloadFolder(1);
+    ASSERT_TRUE(WaitUntil([&] { return f().Refreshing == 0 && FolderMonitor->Active(); }));
+    EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝10 (名前を扱えないファイル＝2)");
+    // The temporary folder cannot remove a name that is not text.
+    ::unlink((folder + "caf\xe9.jpg").constData());
 }
 
 TEST_F(CatalogueGrid, ClearStatusTextAndTheStoppedBuildersProgressWindow) {
