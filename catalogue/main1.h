@@ -26,6 +26,12 @@ class Tpreviewf_f1;
 class Tviewfolder2_f1;
 class ZVStrGridPrt1;
 
+// Used by the printing and comment handlers.
+class Canvas;
+class Picture;
+class Tprtprev1_f1;
+struct Rect;
+
 class Tmainf_f1 : public QWidget {
     Q_OBJECT
 public:
@@ -139,6 +145,44 @@ public:
     void UpdateMenuStates();
     void ApplySortOrder();
     void mm1_dispClick();
+
+    // ---- Printing, previews, comments and the slide show (main1_print.cpp, main1_comments.cpp) ----
+    void mm1_file_printClick();
+    void mm1_file_prtpreviewClick();
+    void pm1_printClick();
+    void pm1_previewClick();
+    // Draws one thumbnail cell into Rect of Canvas for the printer or the list preview; a cell past
+    // the entries shown is left blank.
+    void RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect& Rect);
+    void GridPrtDrawCell(int32_t ACol, int32_t ARow, const QRect& Rect);
+    void ApplyPrintScale();
+    void GridPreviewDrawCanvas(Tprtprev1_f1* Sender, long double dpmx, long double dpmy, long double raito,
+                               Canvas& Canvas, const Rect& Rect, int32_t page, int32_t val1);
+    void ImagePreviewDrawCanvas(Tprtprev1_f1* Sender, long double dpmx, long double dpmy, long double raito,
+                                Canvas& Canvas, const Rect& Rect, int32_t page, int32_t val1);
+    void PrintSelectedImages();
+    void PrintCellImage(int32_t Col, int32_t Row, int32_t ColCount);
+    void PrintMarkedImages();
+    void PreviewCellImage(int32_t Col, int32_t Row, int32_t ColCount);
+    void PreviewMarkedImages();
+    Tprtprev1_f1* PreviewForm = nullptr;  // the preview on show
+    Picture* PreviewPicture = nullptr;  // the picture of the single-image preview on show
+    int32_t BaseMargins[4] = {};  // the grid printer's left, top, right and bottom margins as made, in mm
+
+    void pm1_cominClick();
+    void pm1_filecominClick();
+    void pm1_slideClick();
+    void mm1_disp_slideClick();
+    void SlideTimerTimer();
+    void WMStopSlideShow();
+    void EditCellComment(int32_t Col, int32_t Row, int32_t ColCount);
+    void EditMarkedComments();
+    void EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount);
+    void EditMarkedFileComments();
+    // The long-comment file of an entry: in the cache folder, the file's name with ".qd1" appended.
+    QString LongCommentPath(const QString& Name);
+    // Connects the items above; called once by the constructor.
+    void ConnectPrintingAndComments();
 
     Tpreviewf_f1* ProgressWindow = nullptr;
     TThreadPriority SavedPriority = TThreadPriority::tpNormal;
