@@ -348,6 +348,7 @@ void Tmainf_f1::mm1_file_endClick() { close(); }
 intptr_t Tmainf_f1::WndProc(unsigned msg, intptr_t, intptr_t lParam) {
     if (msg == WM_MOUSENOTIFY) WMMouseNotify(lParam);
     else if (msg == WM_REFRESHFOLDER) WMRefreshFolder();
+    else if (msg == WM_STOPSLIDESHOW) WMStopSlideShow();
     return 0;
 }
 

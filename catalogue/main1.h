@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -30,6 +31,7 @@ class ZVStrGridPrt1;
 class Canvas;
 class Picture;
 class Tprtprev1_f1;
+class Tshowimgf_f1;
 struct Rect;
 
 class Tmainf_f1 : public QWidget {
@@ -181,6 +183,7 @@ public:
     void EditMarkedFileComments();
     // The long-comment file of an entry: in the cache folder, the file's name with ".qd1" appended.
     QString LongCommentPath(const QString& Name);
+    QPointer<Tshowimgf_f1> SlideForm;  // the slide window on show; gone when something else closed it
     // Connects the items above; called once by the constructor.
     void ConnectPrintingAndComments();
 

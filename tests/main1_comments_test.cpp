@@ -7,7 +7,10 @@
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
 #include "thumbs/rdthrds.h"
+#include "platform/ui/WindowMessages.h"
+#include "support/PictureFixtures.h"
 #include "windows/inp1.h"
+#include "windows/showimg1.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -194,6 +198,135 @@ TEST_F(CatalogueComments, ALongCommentThatCannotBeWrittenKeepsTheRecord) {
     EXPECT_THROW(f().pm1_filecominClick(), EFCreateError);
     EXPECT_EQ(Record(1).CommentColor, 0xFFFFFF);
     QDir().rmdir(file);
+}
+
+// The slide show on a screen of 1024 x 768, with a picture of 2000 x 1000 first in the folder.
+class SlideShow : public CatalogueComments, public ImageWindowHost {
+protected:
+    void SetUp() override {
+        pics.Write("big.jpg", EncodeJpeg(RampImage(2000, 1000, 3), JpegKind::Baseline));
+        savedScreen = {ScreenWidth, ScreenHeight};
+        ScreenWidth = 1024;
+        ScreenHeight = 768;
+        val_sltp = 1;
+        val_slxr = val_slyr = 100;
+        val_sldch = 30;
+        SetImageWindowHost(this);
+        CatalogueComments::SetUp();
+    }
+    void TearDown() override {
+        SetImageWindowHost(nullptr);
+        ScreenWidth = savedScreen.width();
+        ScreenHeight = savedScreen.height();
+    }
+    void DeleteShownImage(const QString&) override {}
+    void DeleteImageWindowFiles() override {}
+    void CloseImageWindows() override {}
+    WindowHandle Handle() const override { return mainf_f1->Handle(); }
+
+    bool Ended() { return f().SlideActive == 0 && !f().SlideTimer->isActive() && f().isVisible() && !f().SlideForm; }
+
+    QSize savedScreen;
+};
+
+TEST_F(SlideShow, MarkedPicturesShowInTurnAtFitZoomAndTheMainWindowComesBack) {
+    f().dg1->SetCells(0, 0, "1");  // big.jpg
+    f().dg1->SetCells(2, 0, "1");  // p001.jpg
+    f().mm1_disp_slideClick();
+    EXPECT_TRUE(f().isHidden());
+    EXPECT_EQ(f().SlideActive, 1);
+    EXPECT_TRUE(f().SlideTimer->isActive());
+    EXPECT_EQ(f().SlideTimer->interval(), 30000);
+    ASSERT_TRUE(f().SlideForm);
+    QPointer<Tshowimgf_f1> first = f().SlideForm;
+    EXPECT_EQ(first->ImageName, "big.jpg");
+    EXPECT_EQ(first->geometry(), QRect(2, 129, 1020, 510));  // 51 % of 2000 x 1000, centred
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(first->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(first->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_EQ(first->PopupMenu(), first->pm2);
+
+    f().SlideTimerTimer();
+    EXPECT_FALSE(first);
+    ASSERT_TRUE(f().SlideForm);
+    EXPECT_EQ(f().SlideForm->ImageName, "p001.jpg");
+    // It fits the screen: shown by the given percentages, centred.
+    EXPECT_EQ(f().SlideForm->geometry(), QRect((1024 - 130) / 2, (768 - 100) / 2, 130, 100));
+    EXPECT_TRUE(f().isHidden());
+
+    f().SlideTimerTimer();  // the last picture has had its interval
+    EXPECT_TRUE(Ended());
+    EXPECT_EQ(f().dg1->Cells(0, 0), "1") << "the marks stay";
+}
+
+TEST_F(SlideShow, ZoomKindsAndPercentages) {
+    const struct {
+        int32_t kind, x, y;
+        QSize size;
+    } cases[] = {
+        {0, 200, 50, {260, 50}},    // stretched across, squeezed down
+        {1, 200, 50, {260, 50}},    // fits the screen: by the percentages
+        {2, 100, 100, {998, 768}},  // enlarged to the screen: 768 %
+    };
+    for (const auto& c : cases) {
+        val_sltp = c.kind;
+        val_slxr = c.x;
+        val_slyr = c.y;
+        f().MouseCol = 2;  // p001.jpg, 130 x 100
+        f().MouseRow = 0;
+        f().pm1_slideClick();
+        ASSERT_TRUE(f().SlideForm) << c.kind;
+        EXPECT_EQ(f().SlideForm->size(), c.size) << c.kind;
+        f().SlideTimerTimer();
+        EXPECT_TRUE(Ended());
+    }
+}
+
+TEST_F(SlideShow, StoppingFromTheSlideWindowEndsTheShowAtOnce) {
+    val_sldch = 0;  // taken as one second
+    f().dg1->SetCells(1, 0, "1");
+    f().dg1->SetCells(2, 0, "1");
+    f().mm1_disp_slideClick();
+    EXPECT_EQ(f().SlideTimer->interval(), 1000);
+    ASSERT_TRUE(f().SlideForm);
+    f().SlideForm->pm2_stopslide->trigger();
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+    EXPECT_EQ(f().SlideIndex, 2);
+}
+
+TEST_F(SlideShow, NothingToShowKeepsTheMainWindowAndBrokenOrGoneEntriesArePassedOver) {
+    f().mm1_disp_slideClick();  // no marks: the menu's show has nothing
+    EXPECT_TRUE(f().isVisible());
+    EXPECT_EQ(f().SlideActive, 0);
+    f().MouseCol = 3;
+    f().MouseRow = 1;  // past the last entry
+    f().pm1_slideClick();
+    EXPECT_EQ(f().SlideActive, 0);
+
+    for (int col : {0, 1, 2}) f().dg1->SetCells(col, 0, "1");  // big, p000, p001
+    f().pm1_slideClick();
+    ASSERT_TRUE(f().SlideForm);
+    pics.Write("p000.jpg", "no longer a picture");
+    {
+        std::lock_guard lock(f().ReadThread->ListLock());
+        f().ReadThread->DeleteAt(f().ReadThread->IndexOfName("p001.jpg"));
+    }
+    f().SlideTimerTimer();
+    EXPECT_TRUE(Ended());
+}
+
+TEST_F(SlideShow, ASlideWindowClosedByOtherMeansIsNotReleasedAgain) {
+    f().dg1->SetCells(1, 0, "1");
+    f().dg1->SetCells(2, 0, "1");
+    f().pm1_slideClick();
+    ASSERT_TRUE(f().SlideForm);
+    f().SlideForm->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(f().SlideForm);
+    f().SlideTimerTimer();
+    EXPECT_EQ(f().SlideForm->ImageName, "p001.jpg");
+    PostMessage(f().Handle(), WM_STOPSLIDESHOW, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
 }
 
 }  // namespace
