@@ -153,7 +153,13 @@ void Tmainf_f1::pm1_slideClick() {
 
 void Tmainf_f1::SlideTimerTimer() {
     if (SlideActive == 0) return;
-    delete SlideForm.data();
+    // The window shown so far goes once the next one or the main window stands: the application
+    // must never be left without a visible window, or it would end.
+    struct Release {
+        QPointer<Tshowimgf_f1> window;
+        ~Release() { delete window.data(); }
+    } previous{SlideForm};
+    SlideForm = nullptr;
     // A picture that is no longer an entry or does not load is passed over, never shown again.
     for (;; ++SlideIndex) {
         if (SlideIndex > SlideList.count() - 1 || FolderLoaded == 0 || !ReadThread) {

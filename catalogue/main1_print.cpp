@@ -111,12 +111,11 @@ void Tmainf_f1::mm1_file_printClick() {
     GridPrinter->SetTopMargin(BaseMargins[1] + val_rsvy);
     GridPrinter->SetRightMargin(BaseMargins[2] + val_rsvx);
     GridPrinter->SetBottomMargin(BaseMargins[3] + val_rsvy);
-    Restorer margins([] {
-        if (!mainf_f1 || !GridPrinter) return;
-        GridPrinter->SetLeftMargin(mainf_f1->BaseMargins[0]);
-        GridPrinter->SetTopMargin(mainf_f1->BaseMargins[1]);
-        GridPrinter->SetRightMargin(mainf_f1->BaseMargins[2]);
-        GridPrinter->SetBottomMargin(mainf_f1->BaseMargins[3]);
+    Restorer margins([this] {
+        GridPrinter->SetLeftMargin(BaseMargins[0]);
+        GridPrinter->SetTopMargin(BaseMargins[1]);
+        GridPrinter->SetRightMargin(BaseMargins[2]);
+        GridPrinter->SetBottomMargin(BaseMargins[3]);
     });
     ApplyPrintScale();
     PrintDocument(val_pnum, [] { GridPrinter->Print(); });
@@ -229,9 +228,7 @@ void Tmainf_f1::RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect
 
 void Tmainf_f1::pm1_printClick() {
     LowerThreadPriority();
-    Restorer priority([] {
-        if (mainf_f1) mainf_f1->RestoreThreadPriority();
-    });
+    Restorer priority([this] { RestoreThreadPriority(); });
     PreviewMode = 0;
     if (!RunPrintDialog(this)) return;
     PrintDocument(val_pnum, [this] { PrintSelectedImages(); });

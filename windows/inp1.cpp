@@ -199,4 +199,9 @@ void Tinpf_f1::pm1_file_savetClick() {
     SaveToFile(*file);
 }
 
+void Tinpf_f1::showEvent(QShowEvent* event) {
+    CentreOnScreen(*this);
+    QDialog::showEvent(event);
+}
+
 void Tinpf_f1::reject() { done(mrCancel); }

@@ -61,6 +61,9 @@ public:
     // Closing other than by OK gives mrCancel.
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void BuildMenu();
     bool richText_ = true;
