@@ -1,5 +1,6 @@
 // The short comment of an entry (in its record), the long comment (a rich-text file in the cache
 // folder), the wiring of the print and comment commands, and the slide show of the selection.
+#include "baselib/ScopeExit.h"
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
 #include "platform/text/Colors.h"
@@ -155,10 +156,7 @@ void Tmainf_f1::SlideTimerTimer() {
     if (SlideActive == 0) return;
     // The window shown so far goes once the next one or the main window stands: the application
     // must never be left without a visible window, or it would end.
-    struct Release {
-        QPointer<Tshowimgf_f1> window;
-        ~Release() { delete window.data(); }
-    } previous{SlideForm};
+    ScopeExit releasePrevious([previous = SlideForm] { delete previous.data(); });
     SlideForm = nullptr;
     // A picture that is no longer an entry or does not load is passed over, never shown again.
     for (;; ++SlideIndex) {

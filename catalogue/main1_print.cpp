@@ -2,6 +2,7 @@
 // page, and previewing both.
 #include "baselib/BitmapStretch.h"
 #include "baselib/MsgProcs.h"
+#include "baselib/ScopeExit.h"
 #include "catalogue/main1.h"
 #include "platform/pictures/Bitmap.h"
 #include "platform/pictures/Canvas.h"
@@ -43,19 +44,6 @@ void StretchOnto(Canvas& canvas, const Rect& dest, const Bitmap& bitmap, uint8_t
     if (driverSafe == 1) StretchBitmapDIBMode(canvas, dest, bitmap, src, StretchModeSetting(mode));
     else StretchBitmapBltMode(canvas, dest, bitmap, src, StretchModeSetting(mode));
 }
-
-// Sets what a scope changes and puts it back on every way out.
-template <class Restore>
-class Restorer {
-public:
-    explicit Restorer(Restore restore) : restore_(std::move(restore)) {}
-    ~Restorer() { restore_(); }
-    Restorer(const Restorer&) = delete;
-    Restorer& operator=(const Restorer&) = delete;
-
-private:
-    Restore restore_;
-};
 
 // Runs the print dialog with the stored corrections and copies; on "印刷実行" stores them back.
 bool RunPrintDialog(QWidget* owner) {
@@ -111,7 +99,7 @@ void Tmainf_f1::mm1_file_printClick() {
     GridPrinter->SetTopMargin(BaseMargins[1] + val_rsvy);
     GridPrinter->SetRightMargin(BaseMargins[2] + val_rsvx);
     GridPrinter->SetBottomMargin(BaseMargins[3] + val_rsvy);
-    Restorer margins([this] {
+    ScopeExit margins([this] {
         GridPrinter->SetLeftMargin(BaseMargins[0]);
         GridPrinter->SetTopMargin(BaseMargins[1]);
         GridPrinter->SetRightMargin(BaseMargins[2]);
@@ -125,7 +113,7 @@ void Tmainf_f1::mm1_file_prtpreviewClick() {
     ApplyPrintScale();
     Tprtprev1_f1 preview(this);
     PreviewForm = &preview;
-    Restorer forget([this] { PreviewForm = nullptr; });
+    ScopeExit forget([this] { PreviewForm = nullptr; });
     PreviewMode = 1;
     preview.OnDrawCanvas = [this](Tprtprev1_f1* s, long double dx, long double dy, long double r, Canvas& c,
                                   const Rect& rect, int32_t page, int32_t v) {
@@ -228,7 +216,7 @@ void Tmainf_f1::RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect
 
 void Tmainf_f1::pm1_printClick() {
     LowerThreadPriority();
-    Restorer priority([this] { RestoreThreadPriority(); });
+    ScopeExit priority([this] { RestoreThreadPriority(); });
     PreviewMode = 0;
     if (!RunPrintDialog(this)) return;
     PrintDocument(val_pnum, [this] { PrintSelectedImages(); });
@@ -289,7 +277,7 @@ void Tmainf_f1::PreviewCellImage(int32_t Col, int32_t Row, int32_t ColCount) {
     auto picture = std::make_unique<Picture>();
     picture->LoadFromFile(FolderPath + name);
     PreviewPicture = picture.get();
-    Restorer forget([this] {
+    ScopeExit forget([this] {
         PreviewPicture = nullptr;
         PreviewForm = nullptr;
         PreviewMode = 0;

@@ -1,5 +1,6 @@
 #include "windows/inp1.h"
 
+#include "baselib/ScopeExit.h"
 #include "platform/files/Streams.h"
 #include "platform/text/Errors.h"
 #include "platform/text/Rtf.h"
@@ -192,10 +193,7 @@ void Tinpf_f1::pm1_file_savetClick() {
     if (!file) return;
     // The editor goes back to rich text also when the file cannot be written.
     SetRichText(false);
-    struct BackToRichText {
-        Tinpf_f1* editor;
-        ~BackToRichText() { editor->SetRichText(true); }
-    } back{this};
+    ScopeExit backToRichText([this] { SetRichText(true); });
     SaveToFile(*file);
 }
 
