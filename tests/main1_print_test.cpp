@@ -223,8 +223,17 @@ TEST_F(CataloguePrinting, PagesAndPicturesAreDrawnFromTheSettings) {
     flag_usefn = flag_usenm = flag_usegl = 1;
 }
 
-TEST_F(CataloguePrinting, AnEntryWithoutThumbnailEndsThePrintWithItsError) {
+TEST_F(CataloguePrinting, PrintFailuresAbortTheDocumentAndAreReported) {
     RecordingPrinter printer;
+    // A page that cannot be started.
+    printer.failAtNewPage = 1;
+    ConfirmPrint(2);
+    EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
+    EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "NewPage", "Abort"}));
+    EXPECT_FALSE(DoneShown(messages));
+    printer.failAtNewPage = 0;
+    printer.calls.clear();
+
     {
         // As when the data file could not take the thumbnail.
         std::lock_guard lock(f().ReadThread->ListLock());
