@@ -182,6 +182,11 @@ void Tshowimgf_f1::showEvent(QShowEvent* event) {
     if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
 }
 
+void Tshowimgf_f1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    closing_ = event->isAccepted();
+}
+
 void Tshowimgf_f1::LoadImage(const QString& path) {
     ig1->AutoSize = true;
     ig1->LoadFromFile(path);
