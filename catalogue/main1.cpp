@@ -104,9 +104,9 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     MenuItem(QStringLiteral("mm1_help_usehelp"))->setVisible(false);
     SetToolbarHints();
     ConnectFolderHandling();
+    ConnectImagesAndFiles();
     ConnectGrid();
     ConnectMenus();
-    ConnectImagesAndFiles();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });
 }
 

@@ -115,32 +115,6 @@ public:
     void SaveProgressPosition();
     void DirMonitorChange(QObject* Sender);
 
-    // ---- The thumbnail grid: cells, marks, hints (main1_grid.cpp) ----
-    void dg1DrawCell(StringGrid* Sender, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates State);
-    void dg1SelectCell(StringGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect);
-    void dg1MouseDown(StringGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
-    void dg1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
-    void dg1KeyDown(StringGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
-    void pl_statuslineMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
-    // Reads the stored thumbnail into ScratchBitmap; false when the folder was closed or its builder
-    // replaced while waiting for the data file.
-    bool ReadThumbnail(int32_t Offset, int32_t Compression);
-    void FillCell(const QColor& Color, const QRect& Rect);
-    int32_t CellIndex(int32_t Col, int32_t Row, int32_t ColCount) const { return Row * ColCount + Col; }
-    // The entry's file name; empty without a folder or for a cell without an entry.
-    QString CellFileName(int32_t Col, int32_t Row, int32_t ColCount);
-    void MarkedFileNames(QStringList& List);
-    int32_t HasMarkedCells() const;
-    void MarkAllCells();
-    void ClearMarks();
-    // The grid's hint for an entry: name, size, colour depth and comment on lines of their own.
-    QString EntryHint(int32_t Index);
-
-    // ---- Menu and tool-button states (main1_menus.cpp) ----
-    void UpdateMenuStates();
-    void ApplySortOrder();
-    void mm1_dispClick();
-
     // ---- Image windows (main1_images.cpp) and file operations on the selection (main1_fileops.cpp) ----
     // Wires the grid's double click, the pop-up's view, reread and file items and the image windows' host.
     void ConnectImagesAndFiles();
@@ -175,6 +149,32 @@ public:
     void DeleteMarkedFiles();
     void RereadCell(int32_t Col, int32_t Row, int32_t ColCount);
     void RereadMarkedCells();
+
+    // ---- The thumbnail grid: cells, marks, hints (main1_grid.cpp) ----
+    void dg1DrawCell(StringGrid* Sender, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates State);
+    void dg1SelectCell(StringGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect);
+    void dg1MouseDown(StringGrid* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y);
+    void dg1MouseMove(Qt::KeyboardModifiers Shift, int X, int Y);
+    void dg1KeyDown(StringGrid* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void pl_statuslineMouseDown(Qt::MouseButton Button, Qt::KeyboardModifiers Shift);
+    // Reads the stored thumbnail into ScratchBitmap; false when the folder was closed or its builder
+    // replaced while waiting for the data file.
+    bool ReadThumbnail(int32_t Offset, int32_t Compression);
+    void FillCell(const QColor& Color, const QRect& Rect);
+    int32_t CellIndex(int32_t Col, int32_t Row, int32_t ColCount) const { return Row * ColCount + Col; }
+    // The entry's file name; empty without a folder or for a cell without an entry.
+    QString CellFileName(int32_t Col, int32_t Row, int32_t ColCount);
+    void MarkedFileNames(QStringList& List);
+    int32_t HasMarkedCells() const;
+    void MarkAllCells();
+    void ClearMarks();
+    // The grid's hint for an entry: name, size, colour depth and comment on lines of their own.
+    QString EntryHint(int32_t Index);
+
+    // ---- Menu and tool-button states (main1_menus.cpp) ----
+    void UpdateMenuStates();
+    void ApplySortOrder();
+    void mm1_dispClick();
 
     Tpreviewf_f1* ProgressWindow = nullptr;
     TThreadPriority SavedPriority = TThreadPriority::tpNormal;
