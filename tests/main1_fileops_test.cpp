@@ -125,6 +125,16 @@ TEST_F(SelectionFiles, CopyingTwoMarkedFilesLeavesTheCatalogueAsItWas) {
     Run("pm1_file_copy");
     EXPECT_FALSE(QFile::exists(target.FilePath("p002.jpg")));
     EXPECT_EQ(folders.requests.size(), 2u);
+
+    // A monitor found off stays off.
+    FolderMonitor->SetActive(false);
+    f().ClearMarks();
+    Point("p003.jpg");
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_copy");
+    EXPECT_TRUE(QFile::exists(target.FilePath("p003.jpg")));
+    EXPECT_FALSE(FolderMonitor->Active());
 }
 
 TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAlong) {

@@ -172,12 +172,18 @@ TEST_F(ImageWindows, DeleteAllTakesTheFilesOfEveryWindowAlsoOfAnEarlierFolder) {
     f().OpenImageWindow(0, 0, Cols);  // p000 of the first folder
     Open(other);
     f().OpenImageWindow(1, 0, Cols);  // p001 of the other folder
-    ASSERT_EQ(Shown(), QStringList({pics.FilePath("p000.jpg"), other.FilePath("p001.jpg")}));
+    // A slide window is an image window of the main window too.
+    auto* slide = new Tshowimgf_f1(&f());
+    slide->ImagePath = other.FilePath("p002.jpg");
+    slide->LoadImage(slide->ImagePath);
+    slide->UseSlideShowMenu();
+    slide->show();
+    ASSERT_EQ(Shown(), QStringList({pics.FilePath("p000.jpg"), other.FilePath("p001.jpg"), other.FilePath("p002.jpg")}));
     messages.answers = {mrYes, mrYes};
     f().ImageWindows()[0]->pm1_alldelete->trigger();
     ASSERT_EQ(messages.boxes.size(), 2u);
     EXPECT_EQ(messages.boxes[0].text, "すべて削除しますか？");
-    EXPECT_EQ(messages.boxes[1].text, "これらの 2 個の項目をごみ箱に移動しますか？");
+    EXPECT_EQ(messages.boxes[1].text, "これらの 3 個の項目をごみ箱に移動しますか？");
     EXPECT_TRUE(f().ImageWindows().isEmpty());
     EXPECT_FALSE(QFile::exists(pics.FilePath("p000.jpg")));
     EXPECT_FALSE(QFile::exists(other.FilePath("p001.jpg")));
@@ -185,6 +191,7 @@ TEST_F(ImageWindows, DeleteAllTakesTheFilesOfEveryWindowAlsoOfAnEarlierFolder) {
     EXPECT_TRUE(QFile::exists(other.FilePath("p000.jpg")));
     EXPECT_GE(IndexOf("p000.jpg"), 0);
     EXPECT_LT(IndexOf("p001.jpg"), 0);
+    EXPECT_LT(IndexOf("p002.jpg"), 0);
 }
 
 TEST_F(ImageWindows, OpeningAnotherFolderClosesThemWhenTheSettingSays) {
