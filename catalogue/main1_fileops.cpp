@@ -14,7 +14,6 @@
 #include "thumbs/rdthrds.h"
 #include "windows/showimg1.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <thread>
@@ -41,7 +40,7 @@ private:
     bool was_;
 };
 
-// A typed name that is no plain file name: a path, a name the folder walk skips, or none.
+// A name, not a path: no "/", not "." or "..", and no character for which the folder walk skips a file.
 bool IsPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))) return false;
     for (const QChar c : name)
@@ -81,7 +80,8 @@ void MoveComment(DReadThread* builder, const QString& name, QString target) {
     AddOrStripBackslash(target, AddMode);
     const QString cacheDir = target + ExeBaseName;
     const QFileInfo dir(cacheDir);
-    if (dir.isDir() && !dir.isSymLink()) ShellFileOperation({file}, {cacheDir}, FO_MOVE);
+    // Across file systems the rename copies; it never replaces a comment already there.
+    if (dir.isDir() && !dir.isSymLink()) QFile::rename(file, cacheDir + QLatin1Char('/') + name + CommentSuffix);
 }
 
 // Without a builder (the folder closed meanwhile) there is nothing to follow.
@@ -100,12 +100,6 @@ void RenameEntry(DReadThread* builder, const QString& oldName, const QString& ne
     const int32_t d = builder->IndexOfName(oldName);
     if (d >= 0) builder->RenameAt(d, newName);
 }
-
-}  // namespace
-
-// ---- Gathering the selection ----
-
-namespace {
 
 // The entries' paths of the marked cells, from the last cell to the first.
 QStringList MarkedPathsBackwards(Tmainf_f1& f) {
