@@ -104,6 +104,7 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     MenuItem(QStringLiteral("mm1_help_usehelp"))->setVisible(false);
     SetToolbarHints();
     ConnectFolderHandling();
+    ConnectImagesAndFiles();
     ConnectGrid();
     ConnectMenus();
     ConnectPrintingAndComments();

@@ -24,6 +24,7 @@ class QTimer;
 class QToolBar;
 class TDirMonitor;
 class Tpreviewf_f1;
+class Tshowimgf_f1;
 class Tviewfolder2_f1;
 class ZVStrGridPrt1;
 
@@ -121,6 +122,41 @@ public:
     void HideProgressWindow();
     void SaveProgressPosition();
     void DirMonitorChange(QObject* Sender);
+
+    // ---- Image windows (main1_images.cpp) and file operations on the selection (main1_fileops.cpp) ----
+    // Wires the grid's double click, the pop-up's view, reread and file items and the image windows' host.
+    void ConnectImagesAndFiles();
+    void dg1DblClick();
+    void OpenImageWindow(int32_t Col, int32_t Row, int32_t ColCount);
+    void OpenMarkedImageWindows();
+    // Every image window this window owns that is not closing already.
+    QList<Tshowimgf_f1*> ImageWindows() const;
+    void CloseImageWindows();
+    void CloseImageWindowsOfPath(const QString& Path);
+    void CloseImageWindowsOfPaths(const QStringList& Paths);
+    void RenameImageWindow(const QString& OldPath, const QString& NewPath);
+    void RenameImageWindows(const QStringList& OldPaths, const QStringList& NewPaths);
+    // Deletes the file; only a deleted file loses its entry and its windows.
+    void DeleteShownImage(const QString& ImagePath);
+    void DeleteImageWindowFiles();
+    void DeleteCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void pm1_dispClick();
+    void pm1_file_copyClick();
+    void pm1_file_moveClick();
+    void pm1_file_renameClick();
+    void pm1_file_deleteClick();
+    void pm1_rerClick();
+    void CopyCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount);
+    void CopyMarkedFiles(const QString& Target);
+    void MoveCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount);
+    void MoveMarkedFiles(const QString& Target);
+    void RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void RenameMarkedFiles();
+    // True when the file was deleted.
+    bool RemoveCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void DeleteMarkedFiles();
+    void RereadCell(int32_t Col, int32_t Row, int32_t ColCount);
+    void RereadMarkedCells();
 
     // ---- The thumbnail grid: cells, marks, hints (main1_grid.cpp) ----
     void dg1DrawCell(StringGrid* Sender, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates State);

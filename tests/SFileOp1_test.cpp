@@ -153,6 +153,15 @@ TEST_F(ShellFiles, AMoveToAnotherFileSystemCopiesThenRemoves) {
     EXPECT_EQ(back, a);
 }
 
+TEST_F(ShellFiles, APipeInPlaceOfAPictureIsRefusedWithoutWaitingForIt) {
+    const QString pipe = from.FilePath("p.jpg");
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(ShellCopyFile(pipe, to.Path()), 1);
+    EXPECT_EQ(ShellMoveFile(pipe, to.Path()), 1);
+    EXPECT_TRUE(QDir(to.Path()).isEmpty());
+    EXPECT_EQ(messages.boxes.size(), 2u);
+}
+
 TEST_F(ShellFiles, AListRenameGoesPairByPairAndNeverOntoATakenName) {
     const QString a = from.Write("a.jpg", "a"), b = from.Write("b.jpg", "b"), c = from.Write("c.jpg", "c");
     from.Write("taken.jpg", "taken");

@@ -116,11 +116,28 @@ TEST_F(ImageWindow, ZoomItemsCaptionsAndTheirCheckMark) {
     w.ZoomItems[8]->trigger();
     EXPECT_TRUE(w.ZoomItems[8]->isChecked());
 
+    // Back to a smaller size, the whole picture shows without scroll bars.
+    w.ZoomItems[2]->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(w.sb1->viewport()->size(), QSize(150, 100));
+    EXPECT_FALSE(w.sb1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
+    w.ZoomItems[8]->trigger();
+
     QAction wrong(QStringLiteral("x"));
     wrong.setObjectName(QStringLiteral("S12"));
     EXPECT_THROW(w.ZoomItemClick(&wrong), Exception);
     EXPECT_EQ(w.ig1->Width(), 600);
     EXPECT_TRUE(w.ZoomItems[8]->isChecked());
+}
+
+// Bars that a picture larger than the first window brought out go once the window fits it.
+TEST_F(ImageWindow, AFittedWindowShowsNoScrollBars) {
+    Tshowimgf_f1& w = Open(900, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(w.sb1->viewport()->size(), QSize(900, 700));
+    EXPECT_FALSE(w.sb1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
 }
 
 TEST_F(ImageWindow, AQuarterOfThreePixelsIsNoPixel) {

@@ -6,8 +6,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,35 @@ TEST_F(TrashFolder, ANameAlreadyInTheTrashIsNeverReplaced) {
     EXPECT_EQ(read("a.3.jpg"), "third");
     EXPECT_TRUE(Info("a.2.jpg").isEmpty());
     EXPECT_FALSE(Info("a.3.jpg").isEmpty());
+}
+
+// A file of another file system goes to the Trash at that file system's top, its path kept relative to it.
+TEST_F(TrashFolder, AFileOfAnotherFileSystemGoesToTheTrashAtItsTop) {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quimbo-test-XXXXXX"));
+    struct stat here {}, there {};
+    if (!shm.isValid() || stat(QFile::encodeName(data.Path()).constData(), &here) != 0 ||
+        stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is not another file system here";
+    const QString top = QStringLiteral("/dev/shm/.Trash-%1").arg(geteuid());
+    const bool made = !QFileInfo::exists(top);
+    const QString path = shm.filePath("b.jpg");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("b");
+    }
+    const bool moved = MoveToTrash(path);
+    const QString name = QFileInfo(shm.path()).fileName();
+    QFile info(top + "/info/b.jpg.trashinfo");
+    const bool opened = info.open(QIODevice::ReadOnly);
+    const QByteArray text = opened ? info.readAll() : QByteArray();
+    QFile::remove(top + "/files/b.jpg");
+    QFile::remove(top + "/info/b.jpg.trashinfo");
+    if (made) QDir(top).removeRecursively();
+    ASSERT_TRUE(moved);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(text.contains("\nPath=" + QUrl::toPercentEncoding(name, "/") + "/b.jpg\n")) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(data.FilePath("Trash/files/b.jpg")));
 }
 
 TEST_F(TrashFolder, AMissingFileIsRefused) {

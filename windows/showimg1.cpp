@@ -13,6 +13,7 @@
 #include "windows/srraito1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPainter>
@@ -73,8 +74,12 @@ void TScrollBox::SetRanges(int32_t horizontal, int32_t vertical) {
     UpdateBars();
 }
 
+// Bars shown take room from the viewport: a picture that fits the whole box needs none, whatever
+// the viewport measures while they are still out.
 void TScrollBox::UpdateBars() {
-    const QSize view = viewport()->size();
+    const QSize whole = contentsRect().size();
+    const bool fits = horzRange_ <= whole.width() && vertRange_ <= whole.height();
+    const QSize view = fits ? whole : viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, horzRange_ - view.width()));
     horizontalScrollBar()->setPageStep(std::max(1, view.width()));
     verticalScrollBar()->setRange(0, std::max(0, vertRange_ - view.height()));
@@ -144,12 +149,17 @@ void Tshowimgf_f1::BuildMenus() {
     pm1_change->menuAction()->setObjectName(QStringLiteral("pm1_change"));
     pm1_change_free = item(pm1_change, "pm1_change_free", QStringLiteral("自由倍率"), &Tshowimgf_f1::pm1_change_freeClick);
     pm1_change_free->setCheckable(true);
+    // The group gives the items their radio look; which one bears the mark is CheckZoomItem's.
+    auto* zoomGroup = new QActionGroup(this);
+    zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    zoomGroup->addAction(pm1_change_free);
     separator(pm1_change, "N3");
     for (int i = 1; i <= ZoomItemCount; ++i) {
         const int32_t percent = ZoomPercents[i - 1];
         QAction* zoom = pm1_change->addAction(percent == 100 ? QStringLiteral("通常のサイズ") : QString::number(percent) + QStringLiteral("％"));
         zoom->setObjectName(QStringLiteral("S%1").arg(i));
         zoom->setCheckable(true);
+        zoomGroup->addAction(zoom);
         connect(zoom, &QAction::triggered, this, [this, zoom] { ZoomItemClick(zoom); });
         ZoomItems[i] = zoom;
     }
@@ -180,6 +190,11 @@ void Tshowimgf_f1::CheckZoomItem(QAction* item) {
 void Tshowimgf_f1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (QWindow* window = windowHandle()) window->setTransientParent(nullptr);
+}
+
+void Tshowimgf_f1::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    closing_ = event->isAccepted();
 }
 
 void Tshowimgf_f1::LoadImage(const QString& path) {

@@ -142,6 +142,8 @@ public:
     void UseSlideShowMenu();
     // The pop-up menu in use: pm1, or pm2 for a slide window.
     QMenu* PopupMenu() const { return popup_; }
+    // True from its closing until it is gone.
+    bool IsClosing() const { return closing_; }
 
     // Menu handlers.
     void ZoomItemClick(QAction* Sender);
@@ -156,6 +158,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildMenus();
@@ -165,4 +168,5 @@ private:
 
     QMenu* popup_ = nullptr;
     QAction* checkedZoomItem_ = nullptr;
+    bool closing_ = false;
 };

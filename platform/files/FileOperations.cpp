@@ -97,7 +97,8 @@ int CopyContents(int from, int to) {
 // Copies the regular file src to dst through a temporary file beside dst, keeping its mode and
 // times; dst is replaced only when replace is set. 0 or the error number.
 int CopyFileTo(const QString& src, const QString& dst, bool replace) {
-    const int in = open(Native(src).constData(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a source that became a pipe must not hang the copy; it is refused below.
+    const int in = open(Native(src).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return errno;
     struct stat st {};
     int error = fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
@@ -208,6 +209,7 @@ private:
         const Facts from = Examine(source), to = Examine(target);
         if (!from.exists) return Fail(source, ENOENT);
         if (S_ISDIR(from.st.st_mode)) return Fail(source, EISDIR);
+        if (!S_ISREG(from.st.st_mode) && !S_ISLNK(from.st.st_mode)) return Fail(source, EINVAL);
         if (r_.operation == FileOperation::Rename && source == target) return true;
         if (SameFile(from, to)) {
             Report(QStringLiteral("'%1' は元のファイルと同じです。").arg(target));

@@ -109,7 +109,14 @@ QString HomeTrashFolder() {
 }
 
 bool MoveToTrash(const QString& path) {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
+    // The folder without links on the way, so that the file system found is the file's own.
+    const QFileInfo file(path);
+    const QString folder = file.dir().canonicalPath();
+    if (folder.isEmpty()) {
+        errno = ENOENT;
+        return false;
+    }
+    const QString absolute = (folder == QLatin1String("/") ? folder : folder + QLatin1Char('/')) + file.fileName();
     const std::optional<dev_t> device = DeviceOf(absolute);
     if (!device) return false;
     const TrashPlace place = TrashFor(absolute, *device);
