@@ -6,6 +6,7 @@
 #include "support/RecordingMessages.h"
 #include "support/RecordingUrlOpener.h"
 #include "thumbs/rdthrds.h"
+#include "windows/inp1.h"
 #include "windows/showimg1.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,6 +74,13 @@ protected:
 TEST_F(ImageWindows, ADoubleClickDoesWhatTheSettingSays) {
     int fileComments = 0;
     QObject::connect(f().MenuItem("pm1_filecomin"), &QAction::triggered, [&] { ++fileComments; });
+    // The comment editor that the image comment opens is cancelled.
+    QTimer cancel;
+    cancel.setInterval(1);
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto* editor = qobject_cast<Tinpf_f1*>(QApplication::activeModalWidget())) editor->reject();
+    });
+    cancel.start();
     const struct {
         int32_t setting;
         int windows;
