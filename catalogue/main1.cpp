@@ -122,8 +122,10 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     MenuItem(QStringLiteral("mm1_help_usehelp"))->setVisible(false);
     SetToolbarHints();
     ConnectFolderHandling();
+    ConnectImagesAndFiles();
     ConnectGrid();
     ConnectMenus();
+    ConnectPrintingAndComments();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });
 }
 
@@ -372,6 +374,7 @@ void Tmainf_f1::mm1_file_endClick() { close(); }
 intptr_t Tmainf_f1::WndProc(unsigned msg, intptr_t, intptr_t lParam) {
     if (msg == WM_MOUSENOTIFY) WMMouseNotify(lParam);
     else if (msg == WM_REFRESHFOLDER) WMRefreshFolder();
+    else if (msg == WM_STOPSLIDESHOW) WMStopSlideShow();
     return 0;
 }
 

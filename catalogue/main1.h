@@ -9,6 +9,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -24,8 +25,16 @@ class QTimer;
 class QToolBar;
 class TDirMonitor;
 class Tpreviewf_f1;
+class Tshowimgf_f1;
 class Tviewfolder2_f1;
 class ZVStrGridPrt1;
+
+// Used by the printing and comment handlers.
+class Canvas;
+class Picture;
+class Tprtprev1_f1;
+class Tshowimgf_f1;
+struct Rect;
 
 class Tmainf_f1 : public QWidget {
     Q_OBJECT
@@ -115,6 +124,41 @@ public:
     void SaveProgressPosition();
     void DirMonitorChange(QObject* Sender);
 
+    // ---- Image windows (main1_images.cpp) and file operations on the selection (main1_fileops.cpp) ----
+    // Wires the grid's double click, the pop-up's view, reread and file items and the image windows' host.
+    void ConnectImagesAndFiles();
+    void dg1DblClick();
+    void OpenImageWindow(int32_t Col, int32_t Row, int32_t ColCount);
+    void OpenMarkedImageWindows();
+    // Every image window this window owns that is not closing already.
+    QList<Tshowimgf_f1*> ImageWindows() const;
+    void CloseImageWindows();
+    void CloseImageWindowsOfPath(const QString& Path);
+    void CloseImageWindowsOfPaths(const QStringList& Paths);
+    void RenameImageWindow(const QString& OldPath, const QString& NewPath);
+    void RenameImageWindows(const QStringList& OldPaths, const QStringList& NewPaths);
+    // Deletes the file; only a deleted file loses its entry and its windows.
+    void DeleteShownImage(const QString& ImagePath);
+    void DeleteImageWindowFiles();
+    void DeleteCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void pm1_dispClick();
+    void pm1_file_copyClick();
+    void pm1_file_moveClick();
+    void pm1_file_renameClick();
+    void pm1_file_deleteClick();
+    void pm1_rerClick();
+    void CopyCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount);
+    void CopyMarkedFiles(const QString& Target);
+    void MoveCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount);
+    void MoveMarkedFiles(const QString& Target);
+    void RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void RenameMarkedFiles();
+    // True when the file was deleted.
+    bool RemoveCellFile(int32_t Col, int32_t Row, int32_t ColCount);
+    void DeleteMarkedFiles();
+    void RereadCell(int32_t Col, int32_t Row, int32_t ColCount);
+    void RereadMarkedCells();
+
     // ---- The thumbnail grid: cells, marks, hints (main1_grid.cpp) ----
     void dg1DrawCell(StringGrid* Sender, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates State);
     void dg1SelectCell(StringGrid* Sender, int32_t ACol, int32_t ARow, bool& CanSelect);
@@ -140,6 +184,45 @@ public:
     void UpdateMenuStates();
     void ApplySortOrder();
     void mm1_dispClick();
+
+    // ---- Printing, previews, comments and the slide show (main1_print.cpp, main1_comments.cpp) ----
+    void mm1_file_printClick();
+    void mm1_file_prtpreviewClick();
+    void pm1_printClick();
+    void pm1_previewClick();
+    // Draws one thumbnail cell into Rect of Canvas for the printer or the list preview; a cell past
+    // the entries shown is left blank.
+    void RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect& Rect);
+    void GridPrtDrawCell(int32_t ACol, int32_t ARow, const QRect& Rect);
+    void ApplyPrintScale();
+    void GridPreviewDrawCanvas(Tprtprev1_f1* Sender, long double dpmx, long double dpmy, long double raito,
+                               Canvas& Canvas, const Rect& Rect, int32_t page, int32_t val1);
+    void ImagePreviewDrawCanvas(Tprtprev1_f1* Sender, long double dpmx, long double dpmy, long double raito,
+                                Canvas& Canvas, const Rect& Rect, int32_t page, int32_t val1);
+    void PrintSelectedImages();
+    void PrintCellImage(int32_t Col, int32_t Row, int32_t ColCount);
+    void PrintMarkedImages();
+    void PreviewCellImage(int32_t Col, int32_t Row, int32_t ColCount);
+    void PreviewMarkedImages();
+    Tprtprev1_f1* PreviewForm = nullptr;  // the preview on show
+    Picture* PreviewPicture = nullptr;  // the picture of the single-image preview on show
+    int32_t BaseMargins[4] = {};  // the grid printer's left, top, right and bottom margins as made, in mm
+
+    void pm1_cominClick();
+    void pm1_filecominClick();
+    void pm1_slideClick();
+    void mm1_disp_slideClick();
+    void SlideTimerTimer();
+    void WMStopSlideShow();
+    void EditCellComment(int32_t Col, int32_t Row, int32_t ColCount);
+    void EditMarkedComments();
+    void EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount);
+    void EditMarkedFileComments();
+    // The long-comment file of an entry: in the cache folder, the file's name with ".qd1" appended.
+    QString LongCommentPath(const QString& Name);
+    QPointer<Tshowimgf_f1> SlideForm;  // the slide window on show; gone when something else closed it
+    // Connects the items above; called once by the constructor.
+    void ConnectPrintingAndComments();
 
     Tpreviewf_f1* ProgressWindow = nullptr;
     TThreadPriority SavedPriority = TThreadPriority::tpNormal;

@@ -9,6 +9,7 @@
 #include "catalogue/main1.h"
 #include "platform/pictures/BmpFile.h"
 #include "platform/files/Streams.h"
+#include "platform/text/Colors.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "thumbs/rdthrds.h"
@@ -44,22 +45,6 @@ protected:
 private:
     std::function<bool(QEvent*)> handler_;
 };
-
-// A stored colour: 0x00BBGGRR, or a system colour taken from the palette.
-QColor ToQColor(TColor color, const QPalette& palette) {
-    constexpr TColor WindowColor = 5, WindowTextColor = 8, HighlightColor = 13, HighlightTextColor = 14, ButtonFaceColor = 15;
-    if (color & SystemColorFlag) {
-        switch (color & ~SystemColorFlag) {
-        case WindowColor: return palette.color(QPalette::Base);
-        case HighlightColor: return palette.color(QPalette::Highlight);
-        case HighlightTextColor: return palette.color(QPalette::HighlightedText);
-        case ButtonFaceColor: return palette.color(QPalette::Button);
-        case WindowTextColor:
-        default: return palette.color(QPalette::WindowText);
-        }
-    }
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
-}
 
 // A one-pixel outline in white (black behind a light colour) keeps the text readable over any picture;
 // on the cell's white it does not show.

@@ -63,6 +63,7 @@ void Tmainf_f1::FolderViewFolderChange(QObject*, const QString& Dir, bool) {
     setWindowTitle(TApplication::Title() + QLatin1Char(' ') + Dir);
     AnchorCol = -1;
     AnchorRow = -1;
+    if (flag_atclose == 1) CloseImageWindows();
     const QString dir = WithSlash(Dir);
     val_lastdatadir = dir;
     FitArmed = 1;

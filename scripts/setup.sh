@@ -2,7 +2,9 @@
 # Installs the Debian packages the build and the tests need, only when some are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-ipafont-gothic poppler-utils xvfb imagemagick libx11-dev)
+          libbenchmark-dev fonts-ipafont-gothic poppler-utils)
+# Tests on a real X display: the title splash under a window manager of the tests' own, the image window.
+packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -1,5 +1,7 @@
 #include "platform/printing/Printer.h"
 
+#include "platform/ui/CommonDialogs.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QPageLayout>
@@ -38,8 +40,12 @@ QPoint QtPrinter::PrintingOffset() const { return PrintableRect().topLeft(); }
 
 void QtPrinter::BeginDoc() {
     if (printing_) throw EPrinter(MsgPrinting);
-    if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty())
-        throw EPrinter(QStringLiteral("No printer is installed and no PDF file was chosen"));
+    if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
+        // Printing to a file asks for the file, as a print to a file does.
+        const std::optional<QString> file = CommonDialogs().SaveFileName(nullptr, QStringLiteral("quimbo.pdf"));
+        if (!file) throw EPrinter(QStringLiteral("No printer is installed and no PDF file was chosen"));
+        printer_.setOutputFileName(*file);
+    }
     if (!painter_.begin(&printer_)) throw EPrinter(QStringLiteral("The printer could not start the document"));
     printing_ = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Colour values as the program stores them: 0x00BBGGRR, or a system colour (SystemColorFlag | index).
+#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -18,3 +19,10 @@ QString ColorToString(TColor color);
 // A colour name (any letter case) or an integer text (decimal or "$" hexadecimal); raises
 // EConvertError "'text' は整数ではありません" for anything else.
 TColor StringToColor(const QString& text);
+
+class QPalette;
+
+// The colour as Qt draws it; a system colour is taken from the palette.
+QColor ToQColor(TColor color, const QPalette& palette);
+// A Qt colour as a stored colour value (0x00BBGGRR).
+TColor FromQColor(const QColor& color);

@@ -57,8 +57,10 @@ private:
         }
     }
 
+    // A box closed by its window's close button answers as its Escape button.
     static int ResultOf(const QMessageBox& box) {
         const QAbstractButton* clicked = box.clickedButton();
+        if (!clicked) clicked = box.escapeButton();
         return clicked ? clicked->property("modalResult").toInt() : mrCancel;
     }
 };

@@ -77,6 +77,7 @@ int RecordingPrinter::metric(PaintDeviceMetric m) const {
 void RecordingPrinter::BeginDoc() {
     calls << QStringLiteral("BeginDoc");
     if (printing_) throw EPrinter(QStringLiteral("Printing in progress"));
+    if (failAtBeginDoc) throw EPrinter(QStringLiteral("The printer could not start the document"));
     pages.clear();
     pages.emplace_back();
     newPages_ = 0;

@@ -58,6 +58,7 @@ public:
     QString title;
     int copies = 1;
     int failAtNewPage = 0;  // the n-th NewPage call (from 1) raises; 0 never
+    bool failAtBeginDoc = false;
 
     QStringList calls;        // "BeginDoc", "NewPage", "EndDoc", "Abort"
     std::vector<Page> pages;  // the pages of the last document

@@ -1,0 +1,403 @@
+// File operations on the selection: copy, move, rename and delete through the shell, rebuilding the
+// thumbnails of the selection, and the deletes the image windows ask for. The catalogue, the image
+// windows and the long-comment files follow every change that the shell reports done.
+#include "baselib/MsgProcs.h"
+#include "baselib/ShellHelpers.h"
+#include "baselib/Utils1.h"
+#include "catalogue/main1.h"
+#include "platform/files/Trash.h"
+#include "platform/ui/CommonDialogs.h"
+#include "platform/ui/MessageService.h"
+#include "settings/ProgramGlobals.h"
+#include "shell/DirMontr.h"
+#include "shell/SFileOp1.h"
+#include "thumbs/rdthrds.h"
+#include "windows/showimg1.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <thread>
+
+namespace {
+
+const QString Marked = QStringLiteral("1");
+const QString CommentSuffix = QStringLiteral(".qd1");
+const QString RenameCaption = QStringLiteral("ファイル名の変更");
+const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
+constexpr uint8_t AddMode = 2;
+
+// The monitor is off while the program changes the folder itself, then as it was found.
+class MonitorOff {
+public:
+    MonitorOff() : was_(FolderMonitor->Active()) { FolderMonitor->SetActive(false); }
+    ~MonitorOff() {
+        if (FolderMonitor) FolderMonitor->SetActive(was_);
+    }
+    MonitorOff(const MonitorOff&) = delete;
+    MonitorOff& operator=(const MonitorOff&) = delete;
+
+private:
+    bool was_;
+};
+
+// A name, not a path: no "/", not "." or "..", and no character for which the folder walk skips a file.
+bool IsPlainFileName(const QString& name) {
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))) return false;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+void RefuseName(const QString& name) { ShowErrorWithBeep(QStringLiteral("'%1' はファイル名として使えません").arg(name)); }
+
+QString FileName(const QString& path) { return QFileInfo(path).fileName(); }
+
+// The long comment of the named entry of the open folder.
+QString CommentFile(DReadThread* builder, const QString& name) {
+    if (!builder) return QString();
+    QString dir = builder->GetCacheDir();
+    if (dir.isEmpty()) return QString();
+    AddOrStripBackslash(dir, AddMode);
+    return dir + name + CommentSuffix;
+}
+
+void RenameComment(DReadThread* builder, const QString& oldName, const QString& newName) {
+    const QString from = CommentFile(builder, oldName);
+    if (!from.isEmpty() && QFile::exists(from)) QFile::rename(from, CommentFile(builder, newName));
+}
+
+// A deleted picture's comment goes to the Trash with it, so that both can be restored.
+void TrashComment(DReadThread* builder, const QString& name) {
+    const QString file = CommentFile(builder, name);
+    if (!file.isEmpty() && QFile::exists(file)) MoveToTrash(file);
+}
+
+// A moved picture's comment goes into the cache folder the catalogue keeps in the target folder,
+// when there is one; else it stays where it was.
+void MoveComment(DReadThread* builder, const QString& name, QString target) {
+    const QString file = CommentFile(builder, name);
+    if (file.isEmpty() || !QFile::exists(file)) return;
+    AddOrStripBackslash(target, AddMode);
+    const QString cacheDir = target + ExeBaseName;
+    const QFileInfo dir(cacheDir);
+    // Across file systems the rename copies; it never replaces a comment already there.
+    if (dir.isDir() && !dir.isSymLink()) QFile::rename(file, cacheDir + QLatin1Char('/') + name + CommentSuffix);
+}
+
+// Without a builder (the folder closed meanwhile) there is nothing to follow.
+// The entry of that name is removed from the lists, found again under the lock: its index may have
+// moved since it was read.
+void RemoveEntry(DReadThread* builder, const QString& name) {
+    if (!builder) return;
+    std::lock_guard lock(builder->ListLock());
+    const int32_t d = builder->IndexOfName(name);
+    if (d >= 0) builder->DeleteAt(d);
+}
+
+void RenameEntry(DReadThread* builder, const QString& oldName, const QString& newName) {
+    if (!builder) return;
+    std::lock_guard lock(builder->ListLock());
+    const int32_t d = builder->IndexOfName(oldName);
+    if (d >= 0) builder->RenameAt(d, newName);
+}
+
+// The entries' paths of the marked cells, from the last cell to the first.
+QStringList MarkedPathsBackwards(Tmainf_f1& f) {
+    QStringList paths;
+    const int32_t cols = f.dg1->ColCount();
+    for (int32_t row = f.dg1->RowCount() - 1; row >= 0; --row)
+        for (int32_t col = cols - 1; col >= 0; --col) {
+            if (f.dg1->Cells(col, row) != Marked) continue;
+            const QString name = f.CellFileName(col, row, cols);
+            if (!name.isEmpty()) paths.append(f.FolderPath + name);
+        }
+    return paths;
+}
+
+}  // namespace
+
+// ---- Copy and move ----
+
+void Tmainf_f1::pm1_file_copyClick() {
+    const int32_t col = MouseCol, row = MouseRow;
+    if (flag_ccopy == 1 && ConfirmCopy() != mrYes) return;
+    if (HasMarkedCells() == 0 && (col < 0 || row < 0)) return;
+    QString target;
+    if (!SelectFolder(target)) return;
+    LowerThreadPriority();
+    if (HasMarkedCells() != 0)
+        CopyMarkedFiles(target);
+    else
+        CopyCellFile(col, row, target, dg1->ColCount());
+    ClearMarks();
+    ShowTotalCount();
+    RestoreThreadPriority();
+}
+
+void Tmainf_f1::CopyCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount) {
+    if (FolderLoaded == 0) return;
+    const QString name = CellFileName(Col, Row, ColCount);
+    if (name.isEmpty()) return;
+    MonitorOff guard;
+    ShellCopyFile(FolderPath + name, Target);
+}
+
+void Tmainf_f1::CopyMarkedFiles(const QString& Target) {
+    if (FolderLoaded == 0) return;
+    MonitorOff guard;
+    const QStringList paths = MarkedPathsBackwards(*this);
+    if (!paths.isEmpty()) ShellCopyList(paths, Target);
+    ClearMarks();
+}
+
+void Tmainf_f1::pm1_file_moveClick() {
+    const int32_t col = MouseCol, row = MouseRow;
+    if (flag_cmove == 1 && ConfirmMove() != mrYes) return;
+    if (HasMarkedCells() == 0 && (col < 0 || row < 0)) return;
+    QString target;
+    if (!SelectFolder(target)) return;
+    LowerThreadPriority();
+    if (HasMarkedCells() != 0)
+        MoveMarkedFiles(target);
+    else
+        MoveCellFile(col, row, target, dg1->ColCount());
+    ClearMarks();
+    ShowTotalCount();
+    RestoreThreadPriority();
+}
+
+void Tmainf_f1::MoveCellFile(int32_t Col, int32_t Row, const QString& Target, int32_t ColCount) {
+    if (FolderLoaded == 0) return;
+    const QString name = CellFileName(Col, Row, ColCount);
+    if (name.isEmpty()) return;
+    MonitorOff guard;
+    const QString path = FolderPath + name;
+    if (ShellMoveFile(path, Target) == 0) {
+        MoveComment(ReadThread.get(), name, Target);
+        CloseImageWindowsOfPath(path);
+    }
+    ReloadFolder(1);
+}
+
+// Only the files the shell moved leave the catalogue; the others keep their entries and comments.
+void Tmainf_f1::MoveMarkedFiles(const QString& Target) {
+    if (FolderLoaded == 0) return;
+    MonitorOff guard;
+    const QStringList paths = MarkedPathsBackwards(*this);
+    if (paths.isEmpty()) return;
+    std::vector<bool> done;
+    ShellFileOperation(paths, {Target}, FO_MOVE, &done);
+    QStringList moved;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!done[size_t(i)]) continue;
+        MoveComment(ReadThread.get(), FileName(paths[i]), Target);
+        RemoveEntry(ReadThread.get(), FileName(paths[i]));
+        moved.append(paths[i]);
+    }
+    CloseImageWindowsOfPaths(moved);
+    ReloadFolder(1);
+}
+
+// ---- Rename ----
+
+void Tmainf_f1::pm1_file_renameClick() {
+    const int32_t col = MouseCol, row = MouseRow;
+    if (flag_cren == 1 && ConfirmRename() != mrYes) return;
+    LowerThreadPriority();
+    if (HasMarkedCells() != 0)
+        RenameMarkedFiles();
+    else
+        RenameCellFile(col, row, dg1->ColCount());
+    ClearMarks();
+    ShowTotalCount();
+    RestoreThreadPriority();
+}
+
+void Tmainf_f1::RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
+    if (FolderLoaded == 0) return;
+    const QString name = CellFileName(Col, Row, ColCount);
+    if (name.isEmpty()) return;
+    MonitorOff guard;
+    const std::optional<QString> typed = CommonDialogs().InputQuery(this, RenameCaption, RenamePrompt, name);
+    // The box may have let the folder close, or another builder take the lists.
+    if (!typed || typed->isEmpty() || *typed == name || FolderLoaded == 0 || !ReadThread) return;
+    if (!IsPlainFileName(*typed)) {
+        RefuseName(*typed);
+        return;
+    }
+    const QString oldPath = FolderPath + name, newPath = FolderPath + *typed;
+    if (ShellRenameFile(oldPath, newPath) != 0) return;
+    RenameEntry(ReadThread.get(), name, *typed);
+    RenameComment(ReadThread.get(), name, *typed);
+    RenameImageWindow(oldPath, newPath);
+}
+
+void Tmainf_f1::RenameMarkedFiles() {
+    if (FolderLoaded == 0) return;
+    MonitorOff guard;
+    QStringList oldPaths, newPaths;
+    for (const QString& path : MarkedPathsBackwards(*this)) {
+        const QString name = FileName(path);
+        const std::optional<QString> typed = CommonDialogs().InputQuery(this, RenameCaption, RenamePrompt, name);
+        if (!typed || typed->isEmpty() || *typed == name) continue;
+        if (!IsPlainFileName(*typed)) {
+            RefuseName(*typed);
+            continue;
+        }
+        oldPaths.append(path);
+        newPaths.append(FolderPath + *typed);
+    }
+    if (oldPaths.isEmpty() || FolderLoaded == 0 || !ReadThread) return;
+    std::vector<bool> done;
+    ShellRenameList(oldPaths, newPaths, &done);
+    // The pairs the shell renamed follow, also when others failed.
+    QStringList renamedOld, renamedNew;
+    for (int i = 0; i < oldPaths.size(); ++i) {
+        if (!done[size_t(i)]) continue;
+        RenameEntry(ReadThread.get(), FileName(oldPaths[i]), FileName(newPaths[i]));
+        RenameComment(ReadThread.get(), FileName(oldPaths[i]), FileName(newPaths[i]));
+        renamedOld.append(oldPaths[i]);
+        renamedNew.append(newPaths[i]);
+    }
+    RenameImageWindows(renamedOld, renamedNew);
+}
+
+// ---- Delete ----
+
+void Tmainf_f1::pm1_file_deleteClick() {
+    const int32_t col = MouseCol, row = MouseRow;
+    if (flag_cdel == 1 && ConfirmDelete() != mrYes) return;
+    LowerThreadPriority();
+    if (HasMarkedCells() != 0)
+        DeleteMarkedFiles();
+    else
+        DeleteCellFile(col, row, dg1->ColCount());
+    ClearMarks();
+    ShowTotalCount();
+    RestoreThreadPriority();
+}
+
+bool Tmainf_f1::RemoveCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
+    if (FolderLoaded == 0) return false;
+    const QString name = CellFileName(Col, Row, ColCount);
+    if (name.isEmpty()) return false;
+    MonitorOff guard;
+    const QString path = FolderPath + name;
+    const bool deleted = ShellDeleteFile(path) == 0;
+    if (deleted) {
+        TrashComment(ReadThread.get(), name);
+        CloseImageWindowsOfPath(path);
+    }
+    ReloadFolder(1);
+    return deleted;
+}
+
+void Tmainf_f1::DeleteCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
+    if (!RemoveCellFile(Col, Row, ColCount)) return;
+    for (Tshowimgf_f1* w : ImageWindows())
+        if (w->GridCol == Col && w->GridRow == Row && w->GridCols == ColCount) w->close();
+    ClearMarks();
+    ShowTotalCount();
+}
+
+void Tmainf_f1::DeleteMarkedFiles() {
+    if (FolderLoaded == 0) return;
+    MonitorOff guard;
+    const QStringList paths = MarkedPathsBackwards(*this);
+    if (paths.isEmpty()) return;
+    std::vector<bool> done;
+    ShellFileOperation(paths, {}, FO_DELETE, &done);
+    QStringList deleted;
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!done[size_t(i)]) continue;
+        TrashComment(ReadThread.get(), FileName(paths[i]));
+        RemoveEntry(ReadThread.get(), FileName(paths[i]));
+        deleted.append(paths[i]);
+    }
+    CloseImageWindowsOfPaths(deleted);
+    ReloadFolder(1);
+}
+
+namespace {
+
+// Deletes the files of image windows in one shell operation; each deleted file of the open folder
+// loses its entry and comment, and every window of a deleted file closes.
+void DeleteShownFiles(Tmainf_f1& f, const QStringList& paths) {
+    if (paths.isEmpty()) return;
+    MonitorOff guard;
+    std::vector<bool> done;
+    ShellFileOperation(paths, {}, FO_DELETE, &done);
+    for (int i = 0; i < paths.size(); ++i) {
+        if (!done[size_t(i)]) continue;
+        const QString name = FileName(paths[i]);
+        if (f.FolderLoaded == 1 && f.ReadThread && f.FolderPath + name == paths[i]) {
+            TrashComment(f.ReadThread.get(), name);
+            RemoveEntry(f.ReadThread.get(), name);
+        }
+        for (Tshowimgf_f1* w : f.ImageWindows())
+            if (w->ImagePath == paths[i]) w->close();
+    }
+}
+
+}  // namespace
+
+void Tmainf_f1::DeleteShownImage(const QString& ImagePath) {
+    DeleteShownFiles(*this, {ImagePath});
+    ClearMarks();
+    ShowTotalCount();
+}
+
+void Tmainf_f1::DeleteImageWindowFiles() {
+    QStringList paths;
+    for (const Tshowimgf_f1* w : ImageWindows())
+        if (!paths.contains(w->ImagePath)) paths.append(w->ImagePath);
+    DeleteShownFiles(*this, paths);
+    ClearMarks();
+    ShowTotalCount();
+}
+
+// ---- Rebuilding thumbnails ----
+
+// A command given while the scan runs is served after it: the refresh waits for it to be done.
+void Tmainf_f1::pm1_rerClick() {
+    const int32_t col = MouseCol, row = MouseRow;
+    LowerThreadPriority();
+    if (HasMarkedCells() != 0)
+        RereadMarkedCells();
+    else
+        RereadCell(col, row, dg1->ColCount());
+    const uint64_t generation = builderGeneration_;
+    while (IsCurrentBuilder(generation) && ReadThread->Command != TThreadCommand::tcDone &&
+           ReadThread->Command != TThreadCommand::tcNone) {
+        PollBuilder();
+        ProcessMessages();
+        std::this_thread::yield();
+    }
+    ReloadFolder(1);
+    RestoreThreadPriority();
+    ClearMarks();
+}
+
+void Tmainf_f1::RereadCell(int32_t Col, int32_t Row, int32_t ColCount) {
+    if (FolderLoaded == 0 || !ReadThread || ReadThread->ScanComplete != 1) return;
+    MonitorOff guard;
+    const QString name = CellFileName(Col, Row, ColCount);
+    if (name.isEmpty()) return;
+    Refreshing = 1;
+    SendThreadCommand(TThreadCommand::tcRereadFile, FolderPath + name);
+}
+
+void Tmainf_f1::RereadMarkedCells() {
+    if (FolderLoaded == 0 || !ReadThread) return;
+    MonitorOff guard;
+    ReadThread->CommandFiles.Clear();
+    const int32_t cols = dg1->ColCount();
+    for (int32_t row = 0; row < dg1->RowCount(); ++row)
+        for (int32_t col = 0; col < cols; ++col) {
+            if (dg1->Cells(col, row) != Marked) continue;
+            const QString name = CellFileName(col, row, cols);
+            if (!name.isEmpty()) ReadThread->CommandFiles.Add(name);
+        }
+    Refreshing = 1;
+    SendThreadCommand(TThreadCommand::tcRereadList, QString());
+}

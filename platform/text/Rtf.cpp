@@ -1,0 +1,467 @@
+#include "platform/text/Rtf.h"
+
+#include <QColor>
+#include <QFont>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <iconv.h>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr int DefaultHalfPoints = 24;     // \fs when a file names no size: 12 points
+constexpr int ShiftJisCharset = 128;      // \fcharset of Japanese fonts
+constexpr int JapaneseCodePage = 932;
+constexpr int MaxGroupDepth = 1000;       // deeper groups are read as skipped text
+constexpr int MaxControlWordLength = 32;  // longer words are not control words of any writer
+constexpr int MaxParameterDigits = 10;
+constexpr double ScreenDpi = 96, PointsPerInch = 72;
+
+// ---- writing ----
+
+// RTF text: 7-bit characters as they are (the three special ones escaped), all others as \uN with
+// a "?" for readers that do not know \u.
+QByteArray EscapeText(const QString& text) {
+    QByteArray out;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u == QChar::LineSeparator) {
+            out += "\\line ";
+        } else if (u == QChar::ObjectReplacementCharacter) {
+            continue;  // embedded objects are not kept
+        } else if (u >= 0x20 && u < 0x80) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(int16_t(u)) + '?';
+        }
+    }
+    return out;
+}
+
+int IndexIn(QList<QString>& list, const QString& item) {
+    qsizetype i = list.indexOf(item);
+    if (i < 0) {
+        list.append(item);
+        i = list.size() - 1;
+    }
+    return int(i);
+}
+
+int IndexIn(QList<QColor>& list, const QColor& item) {
+    qsizetype i = list.indexOf(item);
+    if (i < 0) {
+        list.append(item);
+        i = list.size() - 1;
+    }
+    return int(i);
+}
+
+int HalfPoints(const QFont& font) {
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * PointsPerInch / ScreenDpi;
+    return points > 0 ? int(std::lround(points * 2)) : DefaultHalfPoints;
+}
+
+// The control words that set a run's formatting.
+QByteArray RunControls(const QTextCharFormat& format, const QFont& font, QList<QString>& fonts, QList<QColor>& colours) {
+    QByteArray out = "\\f" + QByteArray::number(IndexIn(fonts, font.family())) + "\\fs" + QByteArray::number(HalfPoints(font));
+    if (format.foreground().style() != Qt::NoBrush)
+        out += "\\cf" + QByteArray::number(IndexIn(colours, format.foreground().color().toRgb()) + 1);
+    if (font.bold()) out += "\\b";
+    if (font.italic()) out += "\\i";
+    if (font.underline()) out += "\\ul";
+    if (font.strikeOut()) out += "\\strike";
+    return out;
+}
+
+// ---- reading ----
+
+// Bytes of code page 932 as text; a byte that does not convert becomes U+FFFD.
+QString Cp932ToText(const QByteArray& bytes) {
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
+    QByteArray out(bytes.size() * 3 + 4, '\0');
+    char* in = const_cast<char*>(bytes.constData());
+    size_t inLeft = size_t(bytes.size());
+    char* dst = out.data();
+    size_t outLeft = size_t(out.size());
+    const QByteArray replacement = QString(QChar::ReplacementCharacter).toUtf8();
+    while (inLeft > 0) {
+        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1)) break;
+        if (outLeft < size_t(replacement.size())) break;
+        memcpy(dst, replacement.constData(), size_t(replacement.size()));
+        dst += replacement.size();
+        outLeft -= size_t(replacement.size());
+        ++in;
+        --inLeft;
+    }
+    iconv_close(cd);
+    out.resize(dst - out.data());
+    return QString::fromUtf8(out);
+}
+
+enum class Destination { Body, FontTable, ColorTable, Skip };
+
+struct GroupState {
+    Destination dest = Destination::Body;
+    int font = -1;  // -1: the default font
+    int halfPoints = DefaultHalfPoints;
+    int colour = 0;  // 0: the automatic colour
+    bool bold = false, italic = false, underline = false, strike = false;
+    int skipAfterUnicode = 1;  // \uc
+};
+
+bool SameFormat(const GroupState& a, const GroupState& b) {
+    return a.font == b.font && a.halfPoints == b.halfPoints && a.colour == b.colour && a.bold == b.bold &&
+           a.italic == b.italic && a.underline == b.underline && a.strike == b.strike;
+}
+
+// Groups whose text is not part of the document.
+bool IsSkippedDestination(const QByteArray& word) {
+    static const char* const Skipped[] = {"stylesheet", "info",    "pict",   "header",    "headerl", "headerr",
+                                          "footer",     "footerl", "footerr", "footnote", "object",  "fldinst",
+                                          "listtable",  "listoverridetable", "rsidtbl", "generator", "themedata",
+                                          "latentstyles", "datastore", "xmlnstbl", "colorschememapping"};
+    for (const char* s : Skipped)
+        if (word == s) return true;
+    return false;
+}
+
+class RtfReader {
+public:
+    RtfReader(QTextDocument& document, const QByteArray& data) : cursor_(&document), data_(data) {}
+
+    void Read() {
+        while (pos_ < data_.size()) {
+            const char c = data_[pos_++];
+            switch (c) {
+            case '{': OpenGroup(); break;
+            case '}':
+                CloseGroup();
+                if (stack_.empty() && extraDepth_ == 0) {
+                    FlushText();
+                    return;
+                }
+                break;
+            case '\\': ReadControl(); break;
+            case '\r':
+            case '\n': break;
+            default:
+                if (uchar(c) >= 0x80) AddByte(uchar(c));
+                else AddChar(QChar::fromLatin1(c));
+                break;
+            }
+        }
+        FlushText();
+    }
+
+private:
+    struct Font {
+        QString name;
+        int charset = 0;
+    };
+
+    void OpenGroup() {
+        FlushBytes();
+        if (stack_.size() >= MaxGroupDepth) {
+            ++extraDepth_;
+            return;
+        }
+        stack_.push_back(state_);
+    }
+
+    void CloseGroup() {
+        FlushBytes();
+        if (extraDepth_ > 0) {
+            --extraDepth_;
+            return;
+        }
+        if (stack_.empty()) return;
+        if (state_.dest == Destination::FontTable && fontNumber_ >= 0) EndFontEntry();
+        state_ = stack_.back();
+        stack_.pop_back();
+    }
+
+    bool Skipping() const { return extraDepth_ > 0 || state_.dest == Destination::Skip; }
+
+    void ReadControl() {
+        if (pos_ >= data_.size()) return;
+        const char c = data_[pos_];
+        if (!std::isalpha(uchar(c))) {
+            ++pos_;
+            ReadSymbol(c);
+            return;
+        }
+        QByteArray word;
+        while (pos_ < data_.size() && std::isalpha(uchar(data_[pos_])) && word.size() < MaxControlWordLength)
+            word += data_[pos_++];
+        std::optional<int> parameter;
+        bool negative = false;
+        if (pos_ < data_.size() && data_[pos_] == '-') {
+            negative = true;
+            ++pos_;
+        }
+        long long value = 0;
+        int digits = 0;
+        while (pos_ < data_.size() && std::isdigit(uchar(data_[pos_]))) {
+            if (digits++ < MaxParameterDigits) value = value * 10 + (data_[pos_] - '0');
+            ++pos_;
+        }
+        if (digits > 0) parameter = int(std::clamp<long long>(negative ? -value : value, INT32_MIN, INT32_MAX));
+        if (pos_ < data_.size() && data_[pos_] == ' ') ++pos_;
+        Word(word, parameter);
+    }
+
+    void ReadSymbol(char c) {
+        switch (c) {
+        case '\'': {
+            const int hi = pos_ < data_.size() ? HexValue(data_[pos_]) : -1;
+            const int lo = pos_ + 1 < data_.size() ? HexValue(data_[pos_ + 1]) : -1;
+            if (hi < 0 || lo < 0) return;
+            pos_ += 2;
+            AddByte(uchar(hi * 16 + lo));
+            break;
+        }
+        case '\\':
+        case '{':
+        case '}': AddChar(QChar::fromLatin1(c)); break;
+        case '~': AddChar(QChar::Nbsp); break;
+        case '_': AddChar(QLatin1Char('-')); break;
+        case '*': state_.dest = Destination::Skip; break;
+        case '\r':
+        case '\n': Paragraph(); break;
+        default: break;  // optional hyphens and the like
+        }
+    }
+
+    static int HexValue(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
+    void Word(const QByteArray& w, std::optional<int> p) {
+        FlushBytes();
+        const int n = p.value_or(1);
+        if (w == "fonttbl") state_.dest = Destination::FontTable;
+        else if (w == "colortbl") {
+            state_.dest = Destination::ColorTable;
+            colourSet_ = false;
+        } else if (IsSkippedDestination(w)) state_.dest = Destination::Skip;
+        else if (w == "ansicpg") codePage_ = n;
+        else if (w == "deff") defaultFont_ = n;
+        else if (w == "uc") state_.skipAfterUnicode = std::max(0, n);
+        else if (w == "u") AddUnicode(n);
+        else if (state_.dest == Destination::FontTable) FontTableWord(w, p);
+        else if (state_.dest == Destination::ColorTable) ColourTableWord(w, n);
+        else if (state_.dest == Destination::Body) BodyWord(w, p);
+    }
+
+    void FontTableWord(const QByteArray& w, std::optional<int> p) {
+        if (w == "f" && p) {
+            if (fontNumber_ >= 0) EndFontEntry();
+            fontNumber_ = *p;
+            fontName_.clear();
+            fontCharset_ = 0;
+        } else if (w == "fcharset" && p) {
+            fontCharset_ = *p;
+        }
+    }
+
+    void ColourTableWord(const QByteArray& w, int n) {
+        const int v = std::clamp(n, 0, 255);
+        if (w == "red") colour_.setRed(v);
+        else if (w == "green") colour_.setGreen(v);
+        else if (w == "blue") colour_.setBlue(v);
+        else return;
+        colourSet_ = true;
+    }
+
+    void BodyWord(const QByteArray& w, std::optional<int> p) {
+        const bool on = p.value_or(1) != 0;
+        if (w == "par" || w == "sect") Paragraph();
+        else if (w == "line") AddChar(QChar::LineSeparator);
+        else if (w == "tab") AddChar(QLatin1Char('\t'));
+        else if (w == "f") state_.font = p.value_or(0);
+        else if (w == "fs") state_.halfPoints = p && *p > 0 ? *p : DefaultHalfPoints;
+        else if (w == "cf") state_.colour = std::max(0, p.value_or(0));
+        else if (w == "b") state_.bold = on;
+        else if (w == "i") state_.italic = on;
+        else if (w == "ul") state_.underline = on;
+        else if (w == "ulnone") state_.underline = false;
+        else if (w == "strike") state_.strike = on;
+        else if (w == "plain") {
+            const GroupState kept = state_;
+            state_ = GroupState();
+            state_.dest = kept.dest;
+            state_.skipAfterUnicode = kept.skipAfterUnicode;
+        }
+    }
+
+    void EndFontEntry() {
+        QString name = fontName_.trimmed();
+        if (name.endsWith(QLatin1Char(';'))) name.chop(1);
+        fonts_[fontNumber_] = Font{name.trimmed(), fontCharset_};
+        fontNumber_ = -1;
+        fontName_.clear();
+    }
+
+    void AddUnicode(int n) {
+        AddChar(QChar(char16_t(n < 0 ? n + 0x10000 : n)));
+        skipCount_ = state_.skipAfterUnicode;
+    }
+
+    // The fallback characters after \u are dropped, each byte or character counting one.
+    bool Skipped() {
+        if (skipCount_ <= 0) return false;
+        --skipCount_;
+        return true;
+    }
+
+    void AddByte(uchar byte) {
+        if (Skipped()) return;
+        bytes_ += char(byte);
+    }
+
+    void AddChar(QChar c) {
+        FlushBytes();
+        if (Skipped()) return;
+        Append(QString(c));
+    }
+
+    void Append(const QString& text) {
+        if (Skipping() || text.isEmpty()) return;
+        if (state_.dest == Destination::FontTable) {
+            fontName_ += text;
+            if (text.endsWith(QLatin1Char(';')) && fontNumber_ >= 0) EndFontEntry();
+            return;
+        }
+        if (state_.dest == Destination::ColorTable) {
+            for (QChar c : text)
+                if (c == QLatin1Char(';')) {
+                    colours_.push_back(colourSet_ ? std::optional<QColor>(colour_) : std::nullopt);
+                    colour_ = QColor(0, 0, 0);
+                    colourSet_ = false;
+                }
+            return;
+        }
+        if (!text_.isEmpty() && !SameFormat(textState_, state_)) FlushText();
+        textState_ = state_;
+        text_ += text;
+    }
+
+    void FlushBytes() {
+        if (bytes_.isEmpty()) return;
+        const QByteArray bytes = bytes_;
+        bytes_.clear();
+        const int font = state_.font >= 0 ? state_.font : defaultFont_;
+        const auto it = fonts_.find(font);
+        const bool japanese =
+            (it != fonts_.end() && it->second.charset == ShiftJisCharset) || codePage_ == JapaneseCodePage;
+        Append(japanese ? Cp932ToText(bytes) : QString::fromLatin1(bytes));
+    }
+
+    void Paragraph() {
+        FlushBytes();
+        if (Skipping() || state_.dest != Destination::Body) return;
+        FlushText();
+        cursor_.insertBlock();
+    }
+
+    void FlushText() {
+        if (text_.isEmpty()) return;
+        cursor_.insertText(text_, Format(textState_));
+        text_.clear();
+    }
+
+    QTextCharFormat Format(const GroupState& s) const {
+        QTextCharFormat format;
+        const auto it = fonts_.find(s.font >= 0 ? s.font : defaultFont_);
+        if (it != fonts_.end() && !it->second.name.isEmpty()) format.setFontFamilies({it->second.name});
+        format.setFontPointSize(s.halfPoints / 2.0);
+        format.setFontWeight(s.bold ? QFont::Bold : QFont::Normal);
+        format.setFontItalic(s.italic);
+        format.setFontUnderline(s.underline);
+        format.setFontStrikeOut(s.strike);
+        // Entry 0 of the colour table is normally the automatic colour, which has no value.
+        if (s.colour < int(colours_.size()) && colours_[s.colour]) format.setForeground(*colours_[s.colour]);
+        return format;
+    }
+
+    QTextCursor cursor_;
+    const QByteArray& data_;
+    qsizetype pos_ = 0;
+    std::vector<GroupState> stack_;
+    int extraDepth_ = 0;  // groups past MaxGroupDepth, read as skipped
+    GroupState state_;
+    int codePage_ = 0;
+    int defaultFont_ = 0;
+    std::map<int, Font> fonts_;
+    int fontNumber_ = -1;
+    QString fontName_;
+    int fontCharset_ = 0;
+    std::vector<std::optional<QColor>> colours_;  // the colour table; an entry without a value is automatic
+    QColor colour_{0, 0, 0};
+    bool colourSet_ = false;
+    int skipCount_ = 0;
+    QByteArray bytes_;
+    QString text_;
+    GroupState textState_;
+};
+
+}  // namespace
+
+QByteArray DocumentToRtf(const QTextDocument& document) {
+    QList<QString> fonts{document.defaultFont().family()};
+    QList<QColor> colours;
+    QByteArray body;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin()) body += "\\par\n";
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid()) continue;
+            const QTextCharFormat format = fragment.charFormat();
+            const QFont font = format.font().resolve(document.defaultFont());
+            body += '{' + RunControls(format, font, fonts, colours) + ' ' + EscapeText(fragment.text()) + '}';
+        }
+    }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg932\\deff0\\uc1\n{\\fonttbl";
+    for (qsizetype i = 0; i < fonts.size(); ++i)
+        out += "{\\f" + QByteArray::number(i) + "\\fnil\\fcharset128 " + EscapeText(fonts[i]) + ";}";
+    out += "}\n{\\colortbl;";
+    for (const QColor& c : colours)
+        out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+               QByteArray::number(c.blue()) + ';';
+    out += "}\n" + body + "}\n";
+    return out;
+}
+
+bool IsRtf(const QByteArray& data) { return data.trimmed().startsWith("{\\rtf"); }
+
+void LoadRtfOrText(QTextDocument& document, const QByteArray& data) {
+    document.clear();
+    if (IsRtf(data)) {
+        const QByteArray rtf = data.trimmed();
+        RtfReader(document, rtf).Read();
+        return;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(data);
+    if (utf8.hasError()) text = Cp932ToText(data);
+    document.setPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
+}

@@ -1,0 +1,335 @@
+// File operations on the selection, end to end over a real folder: the files on disk, the grid, the
+// cache's records with their comments, the long-comment files, the Trash and the image windows.
+#include "settings/ProgramGlobals.h"
+#include "shell/DirMontr.h"
+#include "support/CatalogueWindow.h"
+#include "support/RecordingMessages.h"
+#include "support/ScriptedDialogs.h"
+#include "support/ScriptedFolderDialog.h"
+#include "thumbs/rdthrds.h"
+#include "windows/showimg1.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QPointer>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int Entries = 6;
+constexpr int Cols = 3;
+
+class SelectionFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", data.Path().chopped(1).toUtf8());
+        CatalogueWindow::WritePictures(pics, Entries);
+        val_stype = 1;  // by name
+        val_shl = 0;
+        flag_ccopy = 1;
+        flag_cmove = 1;
+        flag_cren = 0;
+        flag_cdel = 0;
+        w.Show(Cols * 131 + 20, 2 * 131 + 80);
+        Open();
+        ASSERT_EQ(f().dg1->ColCount(), Cols);
+    }
+    void TearDown() override { qunsetenv("XDG_DATA_HOME"); }
+
+    Tmainf_f1& f() { return *w.form; }
+    DReadThread& builder() { return *f().ReadThread; }
+
+    void Open() {
+        w.Open(pics.Path().chopped(1));
+        ASSERT_TRUE(WaitUntil([&] { return f().FolderLoaded == 1 && FolderMonitor->Active(); }));
+    }
+    // Waits for the refresh a command started.
+    void Refreshed() { ASSERT_TRUE(WaitUntil([&] { return f().FolderLoaded == 1 && f().ReadThread->ScanComplete == 1 && FolderMonitor->Active(); })); }
+
+    void Mark(const QStringList& names) {
+        for (const QString& name : names) {
+            const int32_t d = builder().IndexOfName(name);
+            ASSERT_GE(d, 0) << name.toStdString();
+            f().dg1->SetCells(d % Cols, d / Cols, "1");
+        }
+    }
+    void Point(const QString& name) {
+        const int32_t d = builder().IndexOfName(name);
+        f().MouseCol = d % Cols;
+        f().MouseRow = d / Cols;
+    }
+    QStringList Names() {
+        QStringList names;
+        for (int32_t d = 0; d < builder().ShownCount(); ++d) names << builder().NameAt(d);
+        return names;
+    }
+    void SetComment(const QString& name, const QString& text) {
+        std::lock_guard lock(builder().ListLock());
+        builder().InfoAt(builder().IndexOfName(name))->Info.SetCommentText(text);
+    }
+    QString Comment(const QString& name) {
+        std::lock_guard lock(builder().ListLock());
+        const CFinfo* info = builder().InfoAt(builder().IndexOfName(name));
+        return info ? info->Info.CommentText() : QStringLiteral("<no entry>");
+    }
+    QString CommentFile(const QString& name) { return builder().GetCacheDir() + "/" + name + ".qd1"; }
+    void WriteCommentFile(const QString& name, const QByteArray& text) {
+        QFile file(CommentFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    QStringList Texts() const {
+        QStringList texts;
+        for (const auto& box : messages.boxes) texts << box.text;
+        return texts;
+    }
+    void Run(const char* item) { f().MenuItem(QLatin1String(item))->trigger(); }
+    Tshowimgf_f1* OpenWindow(const QString& name) {
+        const int32_t d = builder().IndexOfName(name);
+        const int before = f().ImageWindows().size();
+        f().OpenImageWindow(d % Cols, d / Cols, Cols);
+        return f().ImageWindows().size() > before ? f().ImageWindows().last() : nullptr;
+    }
+
+    TestFolder data;
+    TestFolder pics;
+    TestFolder target;
+    CatalogueWindow w;
+    RecordingMessages messages;
+    ScriptedFolderDialog folders;
+    ScriptedDialogs dialogs;
+};
+
+TEST_F(SelectionFiles, CopyingTwoMarkedFilesLeavesTheCatalogueAsItWas) {
+    Mark({"p001.jpg", "p004.jpg"});
+    messages.answers = {mrYes};
+    folders.answers = {target.Path().chopped(1)};
+    Run("pm1_file_copy");
+    EXPECT_EQ(Texts(), QStringList({"複写しますか？"}));
+    EXPECT_EQ(target.Read("p001.jpg"), pics.Read("p001.jpg"));
+    EXPECT_EQ(target.Read("p004.jpg"), pics.Read("p004.jpg"));
+    EXPECT_EQ(QDir(target.Path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(Names().size(), Entries);
+    EXPECT_EQ(f().HasMarkedCells(), 0);
+
+    // A "No" or a cancelled folder choice does nothing.
+    Mark({"p002.jpg"});
+    messages.answers = {mrNo};
+    Run("pm1_file_copy");
+    messages.answers = {mrYes};
+    Run("pm1_file_copy");
+    EXPECT_FALSE(QFile::exists(target.FilePath("p002.jpg")));
+    EXPECT_EQ(folders.requests.size(), 2u);
+
+    // A monitor found off stays off.
+    FolderMonitor->SetActive(false);
+    f().ClearMarks();
+    Point("p003.jpg");
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_copy");
+    EXPECT_TRUE(QFile::exists(target.FilePath("p003.jpg")));
+    EXPECT_FALSE(FolderMonitor->Active());
+}
+
+TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAlong) {
+    SetComment("p003.jpg", "stays");
+    WriteCommentFile("p001.jpg", "long comment");
+    QDir().mkpath(target.FilePath(ExeBaseName));
+    Tshowimgf_f1* window = OpenWindow("p001.jpg");
+    ASSERT_TRUE(window);
+    QPointer<Tshowimgf_f1> watched(window);
+    const QByteArray moved = pics.Read("p001.jpg");
+    Mark({"p001.jpg", "p004.jpg"});
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_move");
+    Refreshed();
+    EXPECT_EQ(Texts(), QStringList({"移動しますか？"}));
+    EXPECT_EQ(target.Read("p001.jpg"), moved);
+    EXPECT_FALSE(QFile::exists(pics.FilePath("p004.jpg")));
+    EXPECT_EQ(Names(), QStringList({"p000.jpg", "p002.jpg", "p003.jpg", "p005.jpg"}));
+    EXPECT_EQ(Comment("p003.jpg"), "stays");
+    EXPECT_EQ(target.Read(ExeBaseName + "/p001.jpg.qd1"), "long comment");
+    EXPECT_FALSE(QFile::exists(CommentFile("p001.jpg")));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+}
+
+TEST_F(SelectionFiles, AMoveOntoATakenNameLosesNothing) {
+    target.Write("p002.jpg", "other picture");
+    SetComment("p002.jpg", "mine");
+    Mark({"p002.jpg", "p005.jpg"});
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_move");
+    Refreshed();
+    EXPECT_EQ(target.Read("p002.jpg"), "other picture");
+    EXPECT_TRUE(QFile::exists(pics.FilePath("p002.jpg")));
+    EXPECT_TRUE(QFile::exists(target.FilePath("p005.jpg")));
+    EXPECT_EQ(Names(), QStringList({"p000.jpg", "p001.jpg", "p002.jpg", "p003.jpg", "p004.jpg"}));
+    EXPECT_EQ(Comment("p002.jpg"), "mine");
+}
+
+TEST_F(SelectionFiles, TheFileUnderThePointerMovesToAnotherFileSystem) {
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quimbo-test-XXXXXX"));
+    struct stat here {}, there {};
+    if (!shm.isValid() || stat(QFile::encodeName(pics.Path()).constData(), &here) != 0 ||
+        stat(QFile::encodeName(shm.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "/dev/shm is not another file system here";
+    const QByteArray moved = pics.Read("p003.jpg");
+    Point("p003.jpg");
+    flag_cmove = 0;
+    folders.answers = {shm.path()};
+    Run("pm1_file_move");
+    Refreshed();
+    QFile file(shm.filePath("p003.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), moved);
+    EXPECT_FALSE(QFile::exists(pics.FilePath("p003.jpg")));
+    EXPECT_EQ(Names().size(), Entries - 1);
+    EXPECT_TRUE(messages.boxes.empty());
+}
+
+TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows) {
+    SetComment("p001.jpg", "first");
+    WriteCommentFile("p001.jpg", "long");
+    Tshowimgf_f1* window = OpenWindow("p001.jpg");
+    ASSERT_TRUE(window);
+    Mark({"p001.jpg", "p004.jpg"});
+    // The questions come from the last marked cell to the first.
+    dialogs.texts = {QString("d.jpg"), QString("a 1.jpg")};
+    Run("pm1_file_rename");
+    ASSERT_EQ(dialogs.queries.size(), 2u);
+    EXPECT_EQ(dialogs.queries[0].value, "p004.jpg");
+    EXPECT_EQ(dialogs.queries[0].caption, "ファイル名の変更");
+    EXPECT_EQ(dialogs.queries[0].prompt, "変更後のファイル名を入力して下さい");
+    EXPECT_EQ(dialogs.queries[1].value, "p001.jpg");
+    EXPECT_TRUE(QFile::exists(pics.FilePath("a 1.jpg")));
+    EXPECT_TRUE(QFile::exists(pics.FilePath("d.jpg")));
+    EXPECT_FALSE(QFile::exists(pics.FilePath("p001.jpg")));
+    EXPECT_EQ(Comment("a 1.jpg"), "first");
+    EXPECT_EQ(Comment("p001.jpg"), "<no entry>");
+    QFile comment(CommentFile("a 1.jpg"));
+    ASSERT_TRUE(comment.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comment.readAll(), "long");
+    EXPECT_EQ(window->ImagePath, pics.FilePath("a 1.jpg"));
+    EXPECT_EQ(window->ImageName, "a 1.jpg");
+    EXPECT_TRUE(window->windowTitle().startsWith("画像の表示  " + pics.FilePath("a 1.jpg") + "  ("));
+    EXPECT_TRUE(messages.boxes.empty());
+
+    // The stored index keeps the record under its new name.
+    f().ReloadFolder(0);
+    ASSERT_TRUE(WaitUntil([&] { return f().ReadThread->ScanComplete == 1; }));
+    EXPECT_EQ(Comment("a 1.jpg"), "first");
+}
+
+TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
+    const QByteArray first = pics.Read("p000.jpg"), second = pics.Read("p002.jpg");
+    SetComment("p000.jpg", "zero");
+    flag_cren = 1;
+    const struct {
+        QString typed;
+        QString box;
+    } cases[] = {
+        {"p002.jpg", "'" + pics.FilePath("p002.jpg") + "' には同じ名前のファイルが既にあります。"},
+        {"../x.jpg", "'../x.jpg' はファイル名として使えません"},
+        {"/tmp/x.jpg", "'/tmp/x.jpg' はファイル名として使えません"},
+        {"..", "'..' はファイル名として使えません"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        messages.boxes.clear();
+        messages.answers = {mrYes};
+        Point("p000.jpg");
+        dialogs.texts = {c.typed};
+        Run("pm1_file_rename");
+        const QStringList expected = c.box.isEmpty() ? QStringList{"名前の変更しますか？"} : QStringList{"名前の変更しますか？", c.box};
+        EXPECT_EQ(Texts(), expected) << c.typed.toStdString();
+    }
+    EXPECT_EQ(pics.Read("p000.jpg"), first);
+    EXPECT_EQ(pics.Read("p002.jpg"), second);
+    EXPECT_EQ(Comment("p000.jpg"), "zero");
+    EXPECT_EQ(Names().size(), Entries);
+    EXPECT_EQ(QDir(pics.Path()).entryList(QDir::Files).size(), Entries);
+}
+
+TEST_F(SelectionFiles, APartlyDoneListRenameFollowsThePairsThatWereRenamed) {
+    Mark({"p000.jpg", "p003.jpg"});
+    // p003 becomes the taken name p005; p000 becomes z.jpg.
+    dialogs.texts = {QString("p005.jpg"), QString("z.jpg")};
+    Run("pm1_file_rename");
+    EXPECT_EQ(Names(), QStringList({"z.jpg", "p001.jpg", "p002.jpg", "p003.jpg", "p004.jpg", "p005.jpg"}));
+    EXPECT_TRUE(QFile::exists(pics.FilePath("z.jpg")));
+    EXPECT_TRUE(QFile::exists(pics.FilePath("p003.jpg")));
+}
+
+TEST_F(SelectionFiles, DeletingTwoMarkedFilesPutsThemInTheTrashAndClosesTheirWindows) {
+    WriteCommentFile("p002.jpg", "gone with it");
+    QPointer<Tshowimgf_f1> window = OpenWindow("p002.jpg");
+    QPointer<Tshowimgf_f1> other = OpenWindow("p000.jpg");
+    ASSERT_TRUE(window && other);
+    Mark({"p002.jpg", "p005.jpg"});
+    // The shell's own question: "No" keeps everything.
+    messages.answers = {mrNo};
+    Run("pm1_file_delete");
+    Refreshed();
+    EXPECT_EQ(Names().size(), Entries);
+    EXPECT_TRUE(window && window->isVisible());
+
+    Mark({"p002.jpg", "p005.jpg"});
+    messages.answers = {mrYes};
+    Run("pm1_file_delete");
+    Refreshed();
+    EXPECT_EQ(Texts(), QStringList({"これらの 2 個の項目をごみ箱に移動しますか？", "これらの 2 個の項目をごみ箱に移動しますか？"}));
+    EXPECT_EQ(Names(), QStringList({"p000.jpg", "p001.jpg", "p003.jpg", "p004.jpg"}));
+    EXPECT_FALSE(QFile::exists(pics.FilePath("p002.jpg")));
+    const QString trash = data.FilePath("Trash/");
+    EXPECT_TRUE(QFile::exists(trash + "files/p002.jpg"));
+    EXPECT_TRUE(QFile::exists(trash + "files/p005.jpg"));
+    QFile info(trash + "info/p005.jpg.trashinfo");
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(info.readAll().contains("Path=" + QUrl::toPercentEncoding(pics.FilePath("p005.jpg"), "/")));
+    EXPECT_TRUE(QFile::exists(trash + "files/p002.jpg.qd1"));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(other.isNull());
+}
+
+TEST_F(SelectionFiles, NothingUnderThePointerStillAsksAndDoesNothing) {
+    flag_cdel = 1;
+    f().MouseCol = -1;
+    f().MouseRow = -1;
+    messages.answers = {mrYes, mrYes, mrYes};
+    Run("pm1_file_copy");
+    Run("pm1_file_move");
+    Run("pm1_file_delete");
+    EXPECT_EQ(Texts(), QStringList({"複写しますか？", "移動しますか？", "削除しますか？"}));
+    EXPECT_TRUE(folders.requests.empty());
+    EXPECT_EQ(Names().size(), Entries);
+}
+
+TEST_F(SelectionFiles, SelectAllMarksCellsPastTheEntriesWhichTheCommandsSkip) {
+    f().MarkAllCells();
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_copy");
+    EXPECT_EQ(QDir(target.Path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(), Entries);
+}
+
+TEST_F(SelectionFiles, RereadingMarkedCellsRebuildsTheirThumbnailsBeforeTheRefresh) {
+    const int before = CatalogueWindow::jpegLoads;
+    Mark({"p001.jpg", "p002.jpg"});
+    Run("pm1_rer");
+    Refreshed();
+    EXPECT_EQ(CatalogueWindow::jpegLoads - before, 2);
+    EXPECT_EQ(f().HasMarkedCells(), 0);
+    EXPECT_EQ(f().Refreshing, 0);
+}
+
+}  // namespace

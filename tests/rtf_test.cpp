@@ -1,0 +1,133 @@
+// The RTF writer and reader: formatted Japanese text round-trips, files of other writers read,
+// and files that are not RTF load as text.
+#include "platform/text/Rtf.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TextRun {
+    QString text;
+    QString family;
+    double points;
+    bool bold, italic, underline, strike;
+    QColor colour;  // invalid: the automatic colour
+    bool operator==(const TextRun&) const = default;
+};
+
+void PrintTo(const TextRun& r, std::ostream* os) {
+    *os << r.text.toStdString() << " / " << r.family.toStdString() << " " << r.points << (r.bold ? " b" : "")
+        << (r.italic ? " i" : "") << (r.underline ? " ul" : "") << (r.strike ? " s" : "") << " "
+        << r.colour.name().toStdString();
+}
+
+QTextCharFormat FormatOf(const TextRun& r) {
+    QTextCharFormat f;
+    f.setFontFamilies({r.family});
+    f.setFontPointSize(r.points);
+    f.setFontWeight(r.bold ? QFont::Bold : QFont::Normal);
+    f.setFontItalic(r.italic);
+    f.setFontUnderline(r.underline);
+    f.setFontStrikeOut(r.strike);
+    if (r.colour.isValid()) f.setForeground(r.colour);
+    return f;
+}
+
+// Paragraphs of runs; each inner list is one paragraph.
+void Fill(QTextDocument& doc, const std::vector<std::vector<TextRun>>& paragraphs) {
+    QTextCursor cursor(&doc);
+    for (size_t p = 0; p < paragraphs.size(); ++p) {
+        if (p > 0) cursor.insertBlock();
+        for (const TextRun& r : paragraphs[p]) cursor.insertText(r.text, FormatOf(r));
+    }
+}
+
+std::vector<std::vector<TextRun>> Read(const QTextDocument& doc) {
+    std::vector<std::vector<TextRun>> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        out.emplace_back();
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QStringList families = f.fontFamilies().toStringList();
+            out.back().push_back({it.fragment().text(), families.value(0), f.fontPointSize(), f.fontWeight() >= QFont::Bold,
+                                  f.fontItalic(), f.fontUnderline(), f.fontStrikeOut(),
+                                  f.foreground().style() == Qt::NoBrush ? QColor() : f.foreground().color()});
+        }
+    }
+    return out;
+}
+
+TEST(Rtf, FormattedJapaneseTextRoundTrips) {
+    const std::vector<std::vector<TextRun>> written = {
+        {{"日本語の{太字}", "IPAGothic", 12, true, false, false, false, QColor(200, 0, 0)},
+         {" と\\普通ｶﾀｶﾅ", "IPAPGothic", 9, false, true, true, false, QColor()}},
+        {},
+        {{"取消線 ☺ 𠀋", "IPAGothic", 10.5, false, false, false, true, QColor(0, 0, 255)},
+         {"\tタブ", "IPAPGothic", 20, true, true, false, false, QColor(0, 128, 0)}},
+    };
+    QTextDocument doc;
+    Fill(doc, written);
+    const QByteArray rtf = DocumentToRtf(doc);
+    EXPECT_TRUE(IsRtf(rtf));
+    for (const char c : rtf) EXPECT_LT(uchar(c), 0x80) << "the file is 7-bit";
+    QTextDocument back;
+    LoadRtfOrText(back, rtf);
+    EXPECT_EQ(Read(back), written);
+    EXPECT_EQ(DocumentToRtf(back), rtf);
+}
+
+TEST(Rtf, ReadsFilesOfOtherWriters) {
+    // Code page 932 bytes, a skipped destination, \plain, \uN with its fallback and a missing colour entry.
+    const QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72 \\'96\\'be\\'92\\'a9;}"
+        "{\\f1\\fswiss Arial;}}{\\colortbl ;\\red255\\green0\\blue0;}{\\*\\generator Writer 1.0;}"
+        "{\\stylesheet{\\s0 Normal;}}\\viewkind4\\pard\\f0\\fs24\\cf1\\b \\'93\\'fa\\'96\\'7b\\b0\\cf0\\f1\\fs20  A\\uc2\\u9731??"
+        "\\par\\plain B\\cf7 C}";
+    QTextDocument doc;
+    LoadRtfOrText(doc, rtf);
+    const auto runs = Read(doc);
+    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs[0].size(), 2u);
+    EXPECT_EQ(runs[0][0], (TextRun{"日本", "ＭＳ 明朝", 12, true, false, false, false, QColor(255, 0, 0)}));
+    EXPECT_EQ(runs[0][1], (TextRun{" A☃", "Arial", 10, false, false, false, false, QColor()}));
+    EXPECT_EQ(doc.toPlainText(), "日本 A☃\nBC");
+}
+
+TEST(Rtf, OtherFilesLoadAsText) {
+    const struct {
+        QByteArray data;
+        QString text;
+    } cases[] = {
+        {"plain {text}\r\nline 2", "plain {text}\nline 2"},
+        {QString("日本語のテキスト").toUtf8(), "日本語のテキスト"},
+        {"\x93\xfa\x96\x7b", "日本"},  // not UTF-8: code page 932
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        QTextDocument doc;
+        LoadRtfOrText(doc, c.data);
+        EXPECT_EQ(doc.toPlainText(), c.text);
+        EXPECT_FALSE(IsRtf(c.data));
+    }
+}
+
+TEST(Rtf, DamagedFilesReadWithoutFailing) {
+    const QByteArray cases[] = {
+        "{\\rtf1 unclosed {\\b group",
+        "{\\rtf1 \\'zz\\'4 bad hex}",
+        "{\\rtf1 \\u-99999999999999 \\fs-5 x}",
+        "{\\rtf1}}}} trailing",
+        "{\\rtf1 " + QByteArray(5000, '{') + "deep" + QByteArray(5000, '}') + " after}",
+    };
+    for (const QByteArray& data : cases) {
+        QTextDocument doc;
+        LoadRtfOrText(doc, data);
+        EXPECT_LT(doc.toPlainText().size(), 100);
+    }
+}
+
+}  // namespace
