@@ -45,22 +45,6 @@ private:
     std::function<bool(QEvent*)> handler_;
 };
 
-// A stored colour: 0x00BBGGRR, or a system colour taken from the palette.
-QColor ToQColor(TColor color, const QPalette& palette) {
-    constexpr TColor WindowColor = 5, WindowTextColor = 8, HighlightColor = 13, HighlightTextColor = 14, ButtonFaceColor = 15;
-    if (color & SystemColorFlag) {
-        switch (color & ~SystemColorFlag) {
-        case WindowColor: return palette.color(QPalette::Base);
-        case HighlightColor: return palette.color(QPalette::Highlight);
-        case HighlightTextColor: return palette.color(QPalette::HighlightedText);
-        case ButtonFaceColor: return palette.color(QPalette::Button);
-        case WindowTextColor:
-        default: return palette.color(QPalette::WindowText);
-        }
-    }
-    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
-}
-
 void WriteText(QPainter& painter, int x, int y, const QString& text, const QColor& color) {
     painter.setPen(color);
     painter.drawText(QRect(x, y, painter.device()->width(), painter.device()->height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

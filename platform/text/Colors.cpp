@@ -2,6 +2,9 @@
 
 #include "platform/text/Convert.h"
 
+#include <QColor>
+#include <QPalette>
+
 #include <array>
 
 namespace {
@@ -42,4 +45,23 @@ TColor StringToColor(const QString& text) {
     for (const auto& c : ColorNames)
         if (text.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return c.color;
     return TColor(StrToInt(text));
+}
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+    constexpr TColor WindowColor = 5, WindowTextColor = 8, HighlightColor = 13, HighlightTextColor = 14, ButtonFaceColor = 15;
+    if (color & SystemColorFlag) {
+        switch (color & ~SystemColorFlag) {
+        case WindowColor: return palette.color(QPalette::Base);
+        case HighlightColor: return palette.color(QPalette::Highlight);
+        case HighlightTextColor: return palette.color(QPalette::HighlightedText);
+        case ButtonFaceColor: return palette.color(QPalette::Button);
+        case WindowTextColor:
+        default: return palette.color(QPalette::WindowText);
+        }
+    }
+    return QColor(int(color & 0xFF), int(color >> 8 & 0xFF), int(color >> 16 & 0xFF));
+}
+
+TColor FromQColor(const QColor& color) {
+    return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
 }

@@ -18,3 +18,11 @@ QString ColorToString(TColor color);
 // A colour name (any letter case) or an integer text (decimal or "$" hexadecimal); raises
 // EConvertError "'text' は整数ではありません" for anything else.
 TColor StringToColor(const QString& text);
+
+class QColor;
+class QPalette;
+
+// A stored colour on screen: 0x00BBGGRR, or a system colour taken from the palette.
+QColor ToQColor(TColor color, const QPalette& palette);
+// The stored value of a colour chosen on screen.
+TColor FromQColor(const QColor& color);
