@@ -1,13 +1,13 @@
 #include "windows/opt1.h"
 
 #include "platform/text/Registry.h"
-#include "platform/ui/ColorDialog.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/RadioGroup.h"
 #include "platform/ui/StringGrid.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/drgdrop1.h"
 #include "support/RecordingMessages.h"
+#include "support/ScriptedDialogs.h"
 #include "support/ScriptedFolderDialog.h"
 #include "support/TestFolder.h"
 
@@ -31,18 +31,6 @@
 namespace {
 
 const QString SettingsKeyPath = QStringLiteral("\\SOFTWARE\\ostrel\\QUIMBO");
-
-class ScriptedColorDialog : public ColorDialogService {
-public:
-    ScriptedColorDialog() { SetColorDialogService(this); }
-    ~ScriptedColorDialog() override { SetColorDialogService(nullptr); }
-    std::optional<QColor> ChooseColor(QWidget*, const QColor& initial) override {
-        initials.push_back(initial);
-        return answer;
-    }
-    std::optional<QColor> answer;
-    std::vector<QColor> initials;
-};
 
 // The settings at their defaults (an empty registry), program paths in a temporary folder.
 class OptionsDialog : public ::testing::Test {
@@ -325,16 +313,15 @@ TEST_F(OptionsDialog, DataFolderFieldTakesADroppedFolderAndRefusesAFile) {
 }
 
 TEST_F(OptionsDialog, ColourLabelsAndTheFolderFieldOpenTheirDialogs) {
-    ScriptedColorDialog colours;
+    ScriptedDialogs colours;
     ScriptedFolderDialog folders;
     auto dialog = Open();
-    colours.answer = QColor(0x12, 0x34, 0x56);
+    colours.colours = {QColor(0x12, 0x34, 0x56), std::nullopt};
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog->lab_val_fncol, &press);
     EXPECT_EQ(Toptf_f1::LabelColor(*dialog->lab_val_fncol), 0x563412u);
-    ASSERT_EQ(colours.initials.size(), 1u);
-    EXPECT_EQ(colours.initials[0], QColor(Qt::black));
-    colours.answer.reset();
+    ASSERT_EQ(colours.colourShown.size(), 1u);
+    EXPECT_EQ(colours.colourShown[0], QColor(Qt::black));
     QApplication::sendEvent(dialog->lab_val_fncol, &press);
     EXPECT_EQ(Toptf_f1::LabelColor(*dialog->lab_val_fncol), 0x563412u);
 

@@ -2,7 +2,7 @@
 
 #include "baselib/ShellHelpers.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ColorDialog.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/FormStyle.h"
 #include "platform/ui/MessageService.h"
 #include "platform/ui/RadioGroup.h"
@@ -436,7 +436,7 @@ void Toptf_f1::SetLabelColor(QLabel& label, TColor color) {
 }
 
 void Toptf_f1::lab_val_nmcolClick(QLabel& label) {
-    const std::optional<QColor> chosen = ColorDialogs().ChooseColor(this, ToQColor(LabelColor(label), label.palette()));
+    const std::optional<QColor> chosen = CommonDialogs().ChooseColor(this, ToQColor(LabelColor(label), label.palette()));
     if (chosen) SetLabelColor(label, FromQColor(*chosen));
 }
 

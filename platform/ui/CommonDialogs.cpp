@@ -1,0 +1,64 @@
+#include "platform/ui/CommonDialogs.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+
+namespace {
+
+// Without a widget application there is nobody to answer: every dialog is cancelled.
+bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+
+std::optional<QString> RunFileDialog(QWidget* owner, const QString& proposed, QFileDialog::AcceptMode mode) {
+    if (!CanShow()) return std::nullopt;
+    QFileDialog dialog(owner);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.selectFile(proposed);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+class RealCommonDialogs : public CommonDialogService {
+public:
+    std::optional<QString> OpenFileName(QWidget* owner, const QString& proposed) override {
+        return RunFileDialog(owner, proposed, QFileDialog::AcceptOpen);
+    }
+    std::optional<QString> SaveFileName(QWidget* owner, const QString& proposed) override {
+        return RunFileDialog(owner, proposed, QFileDialog::AcceptSave);
+    }
+    std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) override {
+        if (!CanShow()) return std::nullopt;
+        const QColor chosen = QColorDialog::getColor(initial, owner, QString(), QColorDialog::DontUseNativeDialog);
+        if (!chosen.isValid()) return std::nullopt;
+        return chosen;
+    }
+    std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override {
+        if (!CanShow()) return std::nullopt;
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, initial, owner, QString(), QFontDialog::DontUseNativeDialog);
+        if (!ok) return std::nullopt;
+        return chosen;
+    }
+    std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
+                                      const QString& value) override {
+        if (!CanShow()) return std::nullopt;
+        bool ok = false;
+        const QString text = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, value, &ok);
+        if (!ok) return std::nullopt;
+        return text;
+    }
+};
+
+RealCommonDialogs realService;
+CommonDialogService* current = &realService;
+
+}  // namespace
+
+CommonDialogService& CommonDialogs() { return *current; }
+
+void SetCommonDialogService(CommonDialogService* service) { current = service ? service : &realService; }
