@@ -172,6 +172,10 @@ public:
     void CarryOverComments();
     QHash<QString, FileInfoRecord> KeptComments;
     QString KeptCommentsFolder;
+    // The pop-up's sibling call: each picture of the marked cells, or the one under the pointer.
+    void pm1_special_beltraClick();
+    void CallBeltraForMarked();
+    void CallBeltraForCell(int32_t Col, int32_t Row, int32_t ColCount);
 
     Tpreviewf_f1* ProgressWindow = nullptr;
     TThreadPriority SavedPriority = TThreadPriority::tpNormal;

@@ -57,6 +57,7 @@ void Tmainf_f1::ConnectCommands() {
         {"mm1_help_keyword", &Tmainf_f1::mm1_help_keywordClick},
         {"mm1_help_usehelp", &Tmainf_f1::mm1_help_usehelpClick},
         {"mm1_help_verinfo", &Tmainf_f1::mm1_help_verinfoClick},
+        {"pm1_special_beltra", &Tmainf_f1::pm1_special_beltraClick},
     };
     for (const auto& [name, handler] : handlers)
         connect(MenuItem(QLatin1String(name)), &QAction::triggered, this, [this, handler = handler] { (this->*handler)(); });
