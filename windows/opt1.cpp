@@ -475,3 +475,8 @@ void Toptf_f1::bt_okClick() {
 }
 
 void Toptf_f1::reject() { done(mrAbort); }
+
+void Toptf_f1::showEvent(QShowEvent* event) {
+    CentreOnScreen(*this);
+    QDialog::showEvent(event);
+}
