@@ -177,7 +177,9 @@ void Tmainf_f1::mm1_setup_optionClick() {
     {
         Toptf_f1 dialog(this);
         dialog.MainGrid = dg1;
-        dialog.RunningDeleteAtEnd = FolderLoaded == 1 && ReadThread ? &ReadThread->DeleteAtEnd : nullptr;
+        dialog.ApplyDeleteAtEnd = [this](uint8_t deleteAtEnd) {
+            if (FolderLoaded == 1 && ReadThread) ReadThread->DeleteAtEnd = deleteAtEnd;
+        };
         if (dialog.exec() != mrOk) return;
         sizeChanged = dialog.SizeChanged;
     }

@@ -308,6 +308,18 @@ TEST_F(MainMenuCommands, OptionsWithANewThumbnailSizeRebuildTheFolderUnlessExist
     EXPECT_EQ(form().ThreadPaused, 0);
 }
 
+TEST_F(MainMenuCommands, OptionsReachTheBuilderRunningAtOkEvenWhenTheFolderWasReloadedMeanwhile) {
+    AnswerDialog<Toptf_f1>([this](Toptf_f1& d) {
+        form().ReloadFolder(1);  // as the directory monitor may do while the dialog is up
+        d.ckb_flag_ddataf->setChecked(true);
+        d.bt_ok->click();
+    });
+    Run("mm1_setup_option");
+    ASSERT_TRUE(WaitUntil(Ready));
+    EXPECT_EQ(form().ReadThread->DeleteAtEnd, 1);
+    EXPECT_EQ(form().ThreadPaused, 0);
+}
+
 TEST_F(MainMenuCommands, TheDesktopLauncherIsValidAndItsFailuresAreReported) {
     Run("mm1_setup_makesc");
     const QString launcher = desktopDir.FilePath("quimbo.desktop");

@@ -278,7 +278,7 @@ TEST_F(OptionsDialog, OkAppliesTheGridLineWidthAndTheBuildersDeleteFlag) {
     std::atomic<uint8_t> deleteAtEnd{0};
     auto dialog = Open();
     dialog->MainGrid = &grid;
-    dialog->RunningDeleteAtEnd = &deleteAtEnd;
+    dialog->ApplyDeleteAtEnd = [&](uint8_t value) { deleteAtEnd = value; };
     dialog->se_val_grdsize->setValue(7);
     dialog->ckb_flag_ddataf->setChecked(true);
     dialog->bt_okClick();

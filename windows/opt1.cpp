@@ -468,7 +468,7 @@ void Toptf_f1::bt_okClick() {
     SizeChanged = val_cSizeX != OldThumbWidth || val_cSizeY != OldThumbHeight ? 1 : 0;
     SaveOptionSettings();
     if (MainGrid) MainGrid->SetGridLineWidth(val_grdsize);
-    if (RunningDeleteAtEnd) RunningDeleteAtEnd->store(flag_ddataf);
+    if (ApplyDeleteAtEnd) ApplyDeleteAtEnd(flag_ddataf);
     done(mrOk);
     // A data folder that cannot be made is reported after the settings were kept.
     EnsureDataFolder(true);

@@ -4,7 +4,6 @@
 #include "platform/text/Colors.h"
 
 #include <QDialog>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,10 +27,10 @@ public:
     // FormDestroy: the drop registration goes with the dialog.
     ~Toptf_f1() override;
 
-    // Set by the caller before showing: the grid that takes the new line width, and the running
-    // builder's delete-at-end flag (nullptr without an open folder).
+    // Set by the caller before showing: the grid that takes the new line width, and what hands
+    // flag_ddataf to the builder running at the moment of OK (the one at creation may be gone by then).
     StringGrid* MainGrid = nullptr;
-    std::atomic<uint8_t>* RunningDeleteAtEnd = nullptr;
+    std::function<void(uint8_t DeleteAtEnd)> ApplyDeleteAtEnd;
 
     QTabWidget* pc1;
     QPushButton* bt_ok;
