@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -195,8 +196,12 @@ void Toptf_f1::BuildDisplayPage() {
         SetLabelColor(*label, *color);
         stores_.push_back([label, color] { *color = LabelColor(*label); });
     }
-    AddLine(p, {ckb_flag_usenm, lab1_val_nmcol, lab_val_nmcol});
-    AddLine(p, {ckb_flag_usefn, lab1_val_fncol, lab_val_fncol});
+    auto* colours = new QGridLayout;  // the two colour labels stand one under the other
+    QWidget* const rows[][3] = {{ckb_flag_usenm, lab1_val_nmcol, lab_val_nmcol}, {ckb_flag_usefn, lab1_val_fncol, lab_val_fncol}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col) colours->addWidget(rows[row][col], row, col);
+    colours->setColumnStretch(3, 1);
+    LayoutOf(p)->addLayout(colours);
     ckb_flag_ogph = BoundCheck(p, "ckb_flag_ogph", QStringLiteral("画像データのみ表示する"), flag_ogph, stores_);
     ckb_flag_aclsz = BoundCheck(p, "ckb_flag_aclsz", QStringLiteral("すでに存在するサイズを優先する"), flag_aclsz, stores_);
     ckb_flag_atclose = BoundCheck(p, "ckb_flag_atclose", QStringLiteral("フォルダーを変更時、表示画像を閉じる"), flag_atclose, stores_);
