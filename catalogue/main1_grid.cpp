@@ -45,6 +45,7 @@ private:
     std::function<bool(QEvent*)> handler_;
 };
 
+
 void WriteText(QPainter& painter, int x, int y, const QString& text, const QColor& color) {
     painter.setPen(color);
     painter.drawText(QRect(x, y, painter.device()->width(), painter.device()->height()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,

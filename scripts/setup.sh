@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only when some are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-ipafont-gothic poppler-utils desktop-file-utils)
+          libbenchmark-dev fonts-ipafont-gothic poppler-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
