@@ -231,7 +231,7 @@ TEST_F(MainMenuCommands, PauseHoldsTheBuildAndContinueLetsItEnd) {
         paused = true;
     });
     w.Open(other.Path().chopped(1));
-    ASSERT_TRUE(paused);
+    ASSERT_TRUE(WaitUntil([&] { return paused; }));
     EXPECT_EQ(form().ThreadPaused, 1);
     EXPECT_FALSE(form().MenuItem("mm1_disp_stop")->isEnabled());
     form().mm1_disp_stopClick();  // a second pause changes nothing
