@@ -9,8 +9,11 @@
 
 namespace {
 
-// Without a widget application there is nobody to answer: every dialog is cancelled.
-bool CanShow() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+// Without a widget application or a screen there is nobody to answer: every dialog is cancelled.
+bool CanShow() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr &&
+           QGuiApplication::platformName() != QLatin1String("offscreen");
+}
 
 std::optional<QString> RunFileDialog(QWidget* owner, const QString& proposed, QFileDialog::AcceptMode mode) {
     if (!CanShow()) return std::nullopt;
