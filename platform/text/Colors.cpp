@@ -2,9 +2,7 @@
 
 #include "platform/text/Convert.h"
 
-#include <QColor>
 #include <QPalette>
-
 #include <array>
 
 namespace {
@@ -63,5 +61,6 @@ QColor ToQColor(TColor color, const QPalette& palette) {
 }
 
 TColor FromQColor(const QColor& color) {
-    return TColor(color.red()) | TColor(color.green()) << 8 | TColor(color.blue()) << 16;
+    const QColor rgb = color.toRgb();
+    return TColor(rgb.red()) | TColor(rgb.green()) << 8 | TColor(rgb.blue()) << 16;
 }

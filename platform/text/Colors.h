@@ -1,5 +1,6 @@
 #pragma once
 // Colour values as the program stores them: 0x00BBGGRR, or a system colour (SystemColorFlag | index).
+#include <QColor>
 #include <QString>
 #include <cstdint>
 
@@ -19,10 +20,9 @@ QString ColorToString(TColor color);
 // EConvertError "'text' は整数ではありません" for anything else.
 TColor StringToColor(const QString& text);
 
-class QColor;
 class QPalette;
 
-// A stored colour on screen: 0x00BBGGRR, or a system colour taken from the palette.
+// The colour as Qt draws it; a system colour is taken from the palette.
 QColor ToQColor(TColor color, const QPalette& palette);
-// The stored value of a colour chosen on screen.
+// A Qt colour as a stored colour value (0x00BBGGRR).
 TColor FromQColor(const QColor& color);
