@@ -9,6 +9,7 @@
 #include "catalogue/main1.h"
 #include "platform/pictures/BmpFile.h"
 #include "platform/files/Streams.h"
+#include "platform/text/Colors.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "thumbs/rdthrds.h"
@@ -44,7 +45,6 @@ protected:
 private:
     std::function<bool(QEvent*)> handler_;
 };
-
 
 void WriteText(QPainter& painter, int x, int y, const QString& text, const QColor& color) {
     painter.setPen(color);
