@@ -105,8 +105,8 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     SetToolbarHints();
     ConnectFolderHandling();
     ConnectGrid();
-    ConnectMenus();
     ConnectCommands();
+    ConnectMenus();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });
 }
 
