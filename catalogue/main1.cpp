@@ -124,6 +124,7 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     ConnectFolderHandling();
     ConnectImagesAndFiles();
     ConnectGrid();
+    ConnectCommands();
     ConnectMenus();
     ConnectPrintingAndComments();
     handle_ = RegisterWindow([this](unsigned msg, intptr_t wParam, intptr_t lParam) { return WndProc(msg, wParam, lParam); });

@@ -5,8 +5,10 @@
 #include "platform/ui/Thread.h"
 #include "platform/ui/WindowMessages.h"
 #include "plugins/SPIs.h"
+#include "thumbs/CFinfo.h"
 #include "thumbs/ThreadCodes.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
@@ -95,6 +97,41 @@ public:
     void ContinueThread();
 
     void mm1_file_endClick();
+
+    // ---- Main-menu commands and the sibling application call (main1_commands.cpp, main1_sibling.cpp) ----
+    void ConnectCommands();  // once, by the constructor
+    void mm1_file_openClick();
+    void mm1_file_printsetupClick();
+    void mm1_edit_sallClick();
+    void mm1_edit_scanClick();
+    void mm1_disp_ufviewClick();
+    void mm1_disp_rewClick();
+    void mm1_disp_rtyClick();
+    void mm1_disp_stopClick();
+    void mm1_disp_contClick();
+    void mm1_disp_sort_nonClick();
+    void mm1_disp_sort_fnamenormal_highClick();
+    void mm1_disp_sort_fnamenormal_lowClick();
+    void mm1_disp_sort_fnameketa_highClick();
+    void mm1_disp_sort_fnameketa_lowClick();
+    void mm1_disp_sort_ext_highClick();
+    void mm1_disp_sort_ext_lowClick();
+    void mm1_setup_optionClick();
+    void mm1_setup_makescClick();
+    void mm1_help_contentsClick();
+    void mm1_help_keywordClick();
+    void mm1_help_usehelpClick();
+    void mm1_help_verinfoClick();
+    // A rebuild deletes the cache: the short comments and their colours are kept by file name and
+    // given to the entries of the same names once the folder's new builder is ready.
+    void KeepComments();
+    void CarryOverComments();
+    QHash<QString, FileInfoRecord> KeptComments;
+    QString KeptCommentsFolder;
+    // The pop-up's sibling call: each picture of the marked cells, or the one under the pointer.
+    void pm1_special_beltraClick();
+    void CallBeltraForMarked();
+    void CallBeltraForCell(int32_t Col, int32_t Row, int32_t ColCount);
 
     // ---- Opening a folder and driving its builder (main1_open.cpp) ----
     // The folder view's OnFolderChange: dir without its trailing "/"; "" (the desktop) opens nothing.

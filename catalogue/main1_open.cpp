@@ -275,6 +275,7 @@ void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
         if (generation != builderGeneration_) return;
         builder->ReportHandled(code);
         CloseProgressWindow();
+        CarryOverComments();
         Refreshing = 0;
         Rebuilding = 0;
         QString dir = FolderPath;

@@ -24,6 +24,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -250,15 +251,35 @@ TEST_F(MainWindow, ClickedItemsKeepTheMarksOfTheState) {
     val_shl = 0;
     form->UpdateSortMenu();
     form->ShowFolderView(1);
-    for (const char* name : {"mm1_disp_sort_non", "mm1_disp_sort_ext_high", "mm1_disp_sort_fnameketa_low", "mm1_disp_ufview",
-                             "spb_disp_ufview"}) {
-        SCOPED_TRACE(name);
-        form->MenuItem(name)->trigger();
-        EXPECT_TRUE(form->MenuItem("mm1_disp_sort_non")->isChecked());
-        EXPECT_FALSE(form->MenuItem("mm1_disp_sort_ext_high")->isChecked());
-        EXPECT_FALSE(form->MenuItem("mm1_disp_sort_fnameketa_low")->isChecked());
-        EXPECT_TRUE(form->MenuItem("mm1_disp_ufview")->isChecked());
+    const char* sortItems[] = {"mm1_disp_sort_non", "mm1_disp_sort_ext", "mm1_disp_sort_ext_high", "mm1_disp_sort_fnameketa",
+                               "mm1_disp_sort_fnameketa_low"};
+    auto marks = [&] {
+        std::vector<bool> m;
+        for (const char* name : sortItems) m.push_back(form->MenuItem(name)->isChecked());
+        m.push_back(form->MenuItem("mm1_disp_ufview")->isChecked());
+        return m;
+    };
+    // Each click, also a second one on the checked item, leaves the marks the state gives.
+    const struct {
+        const char* item;
+        int stype, shl, show;
+    } clicks[] = {
+        {"mm1_disp_sort_ext_high", 3, 0, 1},      {"mm1_disp_sort_ext_high", 3, 0, 1}, {"mm1_disp_sort_fnameketa_low", 2, 1, 1},
+        {"mm1_disp_sort_non", 0, 1, 1},           {"mm1_disp_sort_non", 0, 1, 1},      {"mm1_disp_ufview", 0, 1, 0},
+        {"spb_disp_ufview", 0, 1, 1},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.item);
+        form->MenuItem(c.item)->trigger();
+        EXPECT_EQ(val_stype, c.stype);
+        EXPECT_EQ(val_shl, c.shl);
+        EXPECT_EQ(trv_show, c.show);
+        const std::vector<bool> clicked = marks();
+        form->UpdateSortMenu();
+        form->UpdateFolderViewCheck();
+        EXPECT_EQ(clicked, marks());
     }
+    EXPECT_TRUE(form->MenuItem("mm1_disp_sort_non")->isChecked());
 }
 
 TEST_F(MainWindow, TheProgressWindowIsThumbnailWideAndKeepsItsPlaceWhenItCloses) {
