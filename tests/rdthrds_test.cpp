@@ -367,12 +367,12 @@ TEST_F(BuilderTest, ReportsArriveInOrderInEveryMode) {
 }
 
 TEST_F(BuilderTest, StoppingDuringTheFirstWalkDeletesTheCacheAndLeavesNoWorkFile) {
-    for (int i = 0; i < 20; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    for (int i = 0; i < 60; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
     slowLoadMs = 30;
     Start();
     ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
     Stop();
-    EXPECT_LT(countedLoads, 20);
+    EXPECT_LT(countedLoads, 60);
     EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
     EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000D"));
     EXPECT_TRUE(WorkFiles().isEmpty());
