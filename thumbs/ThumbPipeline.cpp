@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 namespace {
-constexpr size_t AheadPerWorker = 2;
+constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
 constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
-constexpr int64_t MaxBudget = 512LL << 20;
+constexpr int64_t MaxBudget = 200LL << 20;
 constexpr int64_t MinBudget = 64LL << 20;
 constexpr int64_t MemoryShare = 4;  // the budget takes at most this part of the machine's memory
 
