@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <malloc.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -13,9 +15,18 @@ constexpr int64_t MaxBudget = 200LL << 20;
 constexpr int64_t MinBudget = 64LL << 20;
 constexpr int64_t MemoryShare = 4;  // the budget takes at most this part of the machine's memory
 
+constexpr int64_t LargeBlockBytes = 256 * 1024;  // larger blocks are mapped from the system
+
 const QString MsgOverBudget = QStringLiteral("画像の展開に要するメモリが多すぎます");
 
 bool Asks(const std::function<bool()>& question) { return question && question(); }
+
+// A decode's large buffers come from the system and go back to it when freed: the allocator would
+// otherwise raise its threshold after the first and keep later ones in each worker's arena.
+void KeepLargeBlocksMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes)); });
+}
 }  // namespace
 
 int ThumbPipeline::DefaultWorkers() { return std::max(1, int(std::thread::hardware_concurrency())); }
@@ -29,6 +40,7 @@ int64_t ThumbPipeline::DefaultBudget() {
 ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, int64_t budget)
     : paths_(std::move(paths)), job_(job), owner_(std::move(owner)), budget_(budget),
       ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), done_(paths_.size()) {
+    KeepLargeBlocksMapped();
     const int count = std::min<int>(workers, int(paths_.size()));
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
