@@ -139,11 +139,16 @@ TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {
                                      EncodeJpeg(RampImage(1200, 800, i), JpegKind::Progressive)));
     SlowJpeg::DelayMs = 20;
     constexpr int64_t OnePicture = 6LL << 20;  // each picture takes about 3.6 MB
-    ThumbPipeline pipeline(paths, job, 4, Owned(), OnePicture);
+    ThumbPipeline pipeline(paths, job, 4, Owned(), {OnePicture, 64LL << 20});
     for (size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(pipeline.TakeNext()->Built);
     EXPECT_EQ(SlowJpeg::MostActive, 1);
 
-    ThumbPipeline tooSmall(paths, job, 4, Owned(), 1LL << 20);
+    SlowJpeg::ResetCounts();
+    ThumbPipeline alone(paths, job, 4, Owned(), {1LL << 20, 64LL << 20});  // each needs more than the budget
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(alone.TakeNext()->Built);
+    EXPECT_EQ(SlowJpeg::MostActive, 1);
+
+    ThumbPipeline tooSmall(paths, job, 4, Owned(), {1LL << 20, 1LL << 20});
     for (size_t i = 0; i < paths.size(); ++i) EXPECT_FALSE(tooSmall.TakeNext()->Loaded);
 }
 

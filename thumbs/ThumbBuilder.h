@@ -26,10 +26,10 @@ class DecodeBudget {
 public:
     virtual ~DecodeBudget() = default;
     // Waits until bytes of decode memory are free and takes them; raises EInvalidGraphic for more
-    // than the whole budget, EAbort when the builds are stopped meanwhile.
+    // than one picture may take, EAbort when the builds are stopped meanwhile.
     virtual void Acquire(int64_t bytes) = 0;
     virtual void Release(int64_t bytes) = 0;
-    // The whole budget.
+    // The most that one picture may take.
     virtual int64_t Whole() const = 0;
 };
 

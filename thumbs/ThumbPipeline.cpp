@@ -11,9 +11,10 @@
 namespace {
 constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
 constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
-constexpr int64_t MaxBudget = 200LL << 20;
-constexpr int64_t MinBudget = 64LL << 20;
-constexpr int64_t MemoryShare = 4;  // the budget takes at most this part of the machine's memory
+constexpr int64_t MinMemory = 64LL << 20;
+constexpr int64_t MaxAtOnce = 200LL << 20;
+constexpr int64_t MaxOnePicture = 1LL << 30;
+constexpr int64_t MemoryShare = 4;  // the decodes take at most this part of the machine's memory
 
 constexpr int64_t LargeBlockBytes = 256 * 1024;  // larger blocks are mapped from the system
 
@@ -31,14 +32,14 @@ void KeepLargeBlocksMapped() {
 
 int ThumbPipeline::DefaultWorkers() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
-int64_t ThumbPipeline::DefaultBudget() {
+ThumbPipeline::Memory ThumbPipeline::DefaultMemory() {
     const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    if (pages <= 0 || pageSize <= 0) return MinBudget;
-    return std::clamp(int64_t(pages) * pageSize / MemoryShare, MinBudget, MaxBudget);
+    const int64_t share = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / MemoryShare : MinMemory;
+    return {std::clamp(share, MinMemory, MaxAtOnce), std::clamp(share, MinMemory, MaxOnePicture)};
 }
 
-ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, int64_t budget)
-    : paths_(std::move(paths)), job_(job), owner_(std::move(owner)), budget_(budget),
+ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, Memory memory)
+    : paths_(std::move(paths)), job_(job), owner_(std::move(owner)), memory_(memory),
       ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), done_(paths_.size()) {
     KeepLargeBlocksMapped();
     const int count = std::min<int>(workers, int(paths_.size()));
@@ -69,7 +70,7 @@ bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, const std::fun
 
 std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
     try {
-        const LoadScope scope(this, budget_);
+        const LoadScope scope(this, memory_.OnePicture);
         return BuildThumbnail(paths_[index], job_, this);
     } catch (const EAbort&) {
         if (Stopping()) return std::nullopt;
@@ -121,9 +122,10 @@ bool ThumbPipeline::Pass() {
 }
 
 void ThumbPipeline::Acquire(int64_t bytes) {
-    if (bytes > budget_) throw EInvalidGraphic(MsgOverBudget);
+    if (bytes > memory_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
     std::unique_lock lock(mutex_);
-    if (!WaitUntil(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= budget_; }))
+    // A picture that needs more than the budget waits until it is alone, and then keeps the others out.
+    if (!WaitUntil(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= memory_.AtOnce; }))
         throw EAbort(QStringLiteral("stopped"));
     inUse_ += bytes;
 }

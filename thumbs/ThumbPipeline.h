@@ -3,8 +3,9 @@
 // in order; the walk keeps the order of appends, records and reports.
 //
 // Every hardware thread gets a worker. What is decoded at once is bounded by a memory budget, each
-// picture's share known from its header. The owner's stop reaches the decodes between row batches
-// and wakes the walk; its pause holds every worker, decodes included.
+// picture's share known from its header; a picture that needs more than the budget is decoded alone,
+// and one that needs more than the picture limit is refused. The owner's stop reaches the decodes
+// between row batches and wakes the walk; its pause holds every worker, decodes included.
 #include "platform/pictures/LoadScope.h"
 #include "thumbs/ThumbBuilder.h"
 
@@ -24,14 +25,20 @@ public:
         std::function<bool()> Paused;
     };
 
+    // The decode memory of the builds: what they take at once, and what one picture may take alone.
+    struct Memory {
+        int64_t AtOnce;
+        int64_t OnePicture;
+    };
+
     // The worker count a builder uses on this machine: its hardware threads.
     static int DefaultWorkers();
     // The decode memory a builder uses on this machine.
-    static int64_t DefaultBudget();
+    static Memory DefaultMemory();
 
     // With 0 workers every file is built by TakeNext on the caller's thread.
     ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner = {},
-                  int64_t budget = DefaultBudget());
+                  Memory memory = DefaultMemory());
     ~ThumbPipeline() override;
     ThumbPipeline(const ThumbPipeline&) = delete;
     ThumbPipeline& operator=(const ThumbPipeline&) = delete;
@@ -52,19 +59,19 @@ private:
     bool Pass() override;
     void Acquire(int64_t bytes) override;
     void Release(int64_t bytes) override;
-    int64_t Whole() const override { return budget_; }
+    int64_t Whole() const override { return memory_.OnePicture; }
 
     const std::vector<QString> paths_;
     const ThumbJob job_;
     const Owner owner_;
-    const int64_t budget_;
+    const Memory memory_;
     const size_t ahead_;  // files built beyond the one taken
 
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t nextToBuild_ = 0;
     size_t nextToTake_ = 0;
-    int64_t inUse_ = 0;  // decode memory taken from the budget
+    int64_t inUse_ = 0;  // decode memory taken
     std::atomic<bool> cancelled_{false};
     std::vector<std::optional<BuiltThumb>> done_;
     std::vector<std::thread> workers_;
