@@ -22,16 +22,26 @@ constexpr int64_t FixedWorkBytes = 512 * 1024;  // tables, the input chunk and t
 // libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back into
 // the one function that called libjpeg; those functions hold no object with a destructor, so the
 // jump skips no clean-up, and the error becomes an exception only after they returned.
+// A stop seen while libjpeg reads the scans of a picture that has several takes the same way out.
 struct JpegErrors {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     char warning[JMSG_LENGTH_MAX];
+    bool stopped;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     errors->base.format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Called by libjpeg after each row of blocks it reads or transforms: passes the load gate there.
+void JpegProgress(j_common_ptr cinfo) {
+    if (LoadScope::Pass()) return;
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    errors->stopped = true;
     std::longjmp(errors->jump, 1);
 }
 
@@ -97,11 +107,13 @@ void SourceSkip(j_decompress_ptr cinfo, long count) {
 void SourceTerm(j_decompress_ptr) {}
 
 // Reads the header and fixes a full-size output of 24-bit RGB, or CMYK to be converted.
-bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, StreamSource* source, long memoryLimit) {
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, StreamSource* source, jpeg_progress_mgr* progress,
+                long memoryLimit) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(cinfo);
     cinfo->mem->max_memory_to_use = memoryLimit;
     cinfo->src = &source->base;
+    cinfo->progress = progress;
     jpeg_read_header(cinfo, TRUE);
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -171,11 +183,13 @@ struct Decompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
     StreamSource source{};
+    jpeg_progress_mgr progress{};
 
     Decompressor(Stream& stream, int64_t size) {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = JpegErrorExit;
         errors.base.emit_message = JpegEmitMessage;
+        progress.progress_monitor = JpegProgress;
         source.stream = &stream;
         source.left = size;
         source.buffer.resize(InputChunk);
@@ -190,7 +204,9 @@ struct Decompressor {
     Decompressor& operator=(const Decompressor&) = delete;
 
     void Check(Step step) const {
-        if (step == Step::Failed) throw EInvalidGraphic(MsgInvalidJpeg.arg(QString::fromLocal8Bit(errors.message)));
+        if (step == Step::Done) return;
+        if (errors.stopped) throw EAbort(QStringLiteral("stopped"));
+        throw EInvalidGraphic(MsgInvalidJpeg.arg(QString::fromLocal8Bit(errors.message)));
     }
 
     // Moves the output to row y (at most the last row), passing the gate between batches.
@@ -253,7 +269,8 @@ void JPEGImage::LoadFromStream(Stream& stream) {
     if (size > MaxPictureFileBytes) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("too large")));
 
     Decompressor d(stream, size);
-    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, long(LoadScope::MemoryBytes())) ? Step::Done : Step::Failed);
+    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, &d.progress, long(LoadScope::MemoryBytes())) ? Step::Done
+                                                                                                   : Step::Failed);
     const auto width = int32_t(d.cinfo.output_width), height = int32_t(d.cinfo.output_height);
     CheckPictureSize(width, height, 3);
     const QSize kept = sampleSize_ ? sampleSize_(width, height, WorkBytes(d.cinfo)) : QSize(width, height);
