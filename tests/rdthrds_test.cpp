@@ -423,6 +423,21 @@ TEST_F(BuilderTest, PauseStopAndFolderChangeReachDecodesInProgressAndKeepTheCach
     EXPECT_EQ(builder->EntryCount(), 35);
 }
 
+TEST_F(BuilderTest, AStopReachesARebuildInProgress) {
+    WriteCounted("a.slw", 1);
+    Run();
+    slowLoadMs = 1000000;
+    CountedBitmap::ResetCounts();
+    builder->CommandPath = pics.FilePath("a.slw");
+    builder->Command = TThreadCommand::tcRereadFile;
+    ProcessMessagesUntil([] { return CountedBitmap::Active > 0; });
+    Stop();  // returns though the rebuild would take forever
+    EXPECT_EQ(CountedBitmap::Active, 0);
+    const CacheIndexData index = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+    ASSERT_EQ(index.Records.size(), 1u);
+    EXPECT_GE(index.Records[0].ThumbOffset, 0);  // the entry keeps its thumbnail
+}
+
 TEST_F(BuilderTest, StoppingWhileBlockedInAnUnansweredSendFinishesAndSaves) {
     WriteCounted("a.cnt", 1);
     Start();

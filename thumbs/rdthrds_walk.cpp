@@ -221,8 +221,11 @@ void DReadThread::RereadFile(const QString& path) {
             e = entryList_.Add(entry->Name, info);
         }
     }
-    const BuiltThumb built = BuildThumbnail(file, Job());
-    if (!built.Built) return;
+    // Built on this thread, within the same memory limits and reached by a stop as a walk's files.
+    ThumbPipeline pipeline({file}, Job(), 0, PipelineOwner(*this));
+    const std::optional<BuiltThumb> taken = pipeline.TakeNext();
+    if (!taken || !taken->Built) return;
+    const BuiltThumb& built = *taken;
     record.ThumbOffset = NoThumb;
     record.FileTime = entry->Facts.Time;
     record.FileSize = entry->Facts.Size;
