@@ -1,6 +1,9 @@
 // Times the builder on one folder as the catalogue runs it: from Resume until the builder reports the
 // folder ready, then stops it so that the cache is written.
-//   build_folder FOLDER [--refresh]
+//   build_folder FOLDER [--refresh] [--stop-after MS [--pause]]
+// With --stop-after the builder is stopped MS milliseconds after its start (or when ready, if that
+// comes first) and the stop's wait is timed; with --pause it is first paused for half a second, and
+// the processor time the process used meanwhile is measured.
 #include "platform/text/Errors.h"
 #include "platform/ui/WindowMessages.h"
 #include "settings/ProgramGlobals.h"
@@ -9,11 +12,14 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
@@ -37,7 +43,34 @@ struct StatusWindow {
     }
 };
 
-int Run(const QString& folder, bool refresh) {
+struct Options {
+    bool refresh = false;
+    int stopAfterMs = -1;  // -1: run until ready
+    bool pause = false;
+};
+
+// Serves the window's messages for ms milliseconds, or until done() holds.
+void ServeFor(int ms, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+double ProcessorSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+template <class Start>
+double SecondsSince(Start start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Run(const QString& folder, const Options& options) {
     InitPaths();  // also opens the companion library
     LoadSettings();
     EnsureDataFolder(true);
@@ -49,22 +82,40 @@ int Run(const QString& folder, bool refresh) {
     auto builder = std::make_unique<DReadThread>(folder, handle);
     window.builder = builder.get();
     builder->ShowProgress = 0;
-    builder->Refresh = refresh ? 1 : 0;
+    builder->Refresh = options.refresh ? 1 : 0;
 
     const auto start = std::chrono::steady_clock::now();
     builder->Resume();
-    while (!window.ready) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (options.stopAfterMs < 0) {
+        while (!window.ready) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        ServeFor(options.stopAfterMs, [&] { return window.ready; });
+    }
+    const double seconds = SecondsSince(start);
     const int32_t files = builder->EntryCount();
 
+    double pauseCpu = -1;
+    if (options.pause) {
+        builder->Suspend();
+        ServeFor(50, [] { return false; });  // the decodes reach their next gate
+        const double before = ProcessorSeconds();
+        ServeFor(500, [] { return false; });
+        pauseCpu = ProcessorSeconds() - before;
+        builder->Resume();
+    }
+    const auto stopStart = std::chrono::steady_clock::now();
     builder->Stop();
+    const double stopSeconds = SecondsSince(stopStart);
     const std::exception_ptr error = builder->RunError() ? builder->RunError() : builder->FatalException();
     builder.reset();
     UnregisterWindow(handle);
     ReleaseCompanionLib();
     if (error) std::rethrow_exception(error);
 
-    std::printf("files=%d seconds=%.3f files_per_second=%.3f\n", files, seconds, seconds > 0 ? files / seconds : 0.0);
+    std::printf("files=%d seconds=%.3f files_per_second=%.3f", files, seconds, seconds > 0 ? files / seconds : 0.0);
+    if (options.stopAfterMs >= 0) std::printf(" stop_seconds=%.3f", stopSeconds);
+    if (options.pause) std::printf(" paused_cpu_seconds=%.3f", pauseCpu);
+    std::printf("\n");
     return 0;
 }
 
@@ -74,13 +125,22 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    const bool refresh = args.contains(QStringLiteral("--refresh"));
-    QStringList folders = args;
-    folders.removeAll(QStringLiteral("--refresh"));
-    if (folders.size() != 1) return Fail(QStringLiteral("usage: build_folder FOLDER [--refresh]"));
+    Options options;
+    QStringList folders;
+    bool usable = true;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        bool number = true;
+        if (args[i] == QStringLiteral("--refresh")) options.refresh = true;
+        else if (args[i] == QStringLiteral("--pause")) options.pause = true;
+        else if (args[i] == QStringLiteral("--stop-after") && i + 1 < args.size()) options.stopAfterMs = args[++i].toInt(&number);
+        else folders << args[i];
+        usable = usable && number && options.stopAfterMs >= -1;
+    }
+    if (!usable || folders.size() != 1 || (options.pause && options.stopAfterMs < 0))
+        return Fail(QStringLiteral("usage: build_folder FOLDER [--refresh] [--stop-after MS [--pause]]"));
     if (!QFileInfo(folders[0]).isDir()) return Fail(folders[0] + QStringLiteral(": not a folder"));
     try {
-        return Run(QFileInfo(folders[0]).absoluteFilePath(), refresh);
+        return Run(QFileInfo(folders[0]).absoluteFilePath(), options);
     } catch (const Exception& e) {
         return Fail(e.Message());
     } catch (const std::exception& e) {

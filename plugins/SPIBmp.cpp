@@ -1,6 +1,7 @@
 #include "plugins/SPIBmp.h"
 
 #include "platform/pictures/BmpFile.h"
+#include "platform/pictures/LoadScope.h"
 #include "platform/pictures/PictureFormats.h"
 
 #include <cstring>
@@ -181,6 +182,7 @@ bool TInSPIAble::TryPlugin(const TInSPI& spi, const MemoryStream& data) {
 }
 
 bool TInSPIAble::Attempt(const TInSPI& spi, const uint8_t* data, int64_t length) {
+    LoadScope::Checkpoint();  // a stopped load tries no further plug-in
     std::vector<uint8_t> head;
     if (length < SPIHeadSize) {
         head.assign(SPIHeadSize, 0);
@@ -246,7 +248,7 @@ int32_t SusieProgress(int32_t num, int32_t denom, int32_t data) {
     if (data == 0) return 0;
     TInSPIAble* loader = cookies().Find(data);
     if (!loader) return 0;
-    if (loader->progressFailure_) return 1;
+    if (loader->progressFailure_ || !LoadScope::Pass()) return 1;
     // Nothing may unwind through the plug-in's frames: a failure is kept and raised once it returned.
     try {
         loader->Report(TProgressStage::psRunning, uint8_t(uint32_t(MulDiv(num, 98, denom)) + 1u), false);

@@ -1,5 +1,6 @@
 #include "platform/text/Errors.h"
 #include "platform/pictures/JPEGImage.h"
+#include "platform/pictures/LoadScope.h"
 #include "platform/pictures/Picture.h"
 #include "platform/files/Streams.h"
 #include "support/PictureFixtures.h"
@@ -128,6 +129,31 @@ TEST(JPEGImageTest, LoadsThroughThePictureByExtensionInAnyCase) {
     EXPECT_THROW(p.LoadFromFile(dir.FilePath("notes.jpeg")), EInvalidGraphic);
     EXPECT_EQ(p.Width(), W);  // a failed load keeps the picture
     EXPECT_THROW(p.LoadFromFile(dir.FilePath("missing.jpg")), EFOpenError);
+}
+
+// Stops every load at its first look at the gate.
+struct ClosedGate : LoadGate {
+    int passes = 0;
+    bool Pass() override {
+        ++passes;
+        return false;
+    }
+};
+
+TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
+    QImage noise(1200, 900, QImage::Format_RGB888);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x) noise.setPixel(x, y, qRgb((x * 37 + y * 11) & 0xFF, (x ^ y) & 0xFF, (x * y) & 0xFF));
+    for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
+        const QByteArray bytes = EncodeJpeg(noise, kind);
+        MemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        ClosedGate gate;
+        const LoadScope scope(&gate, 64LL << 20);
+        JPEGImage j;
+        EXPECT_THROW(j.LoadFromStream(m), EAbort);
+        EXPECT_EQ(gate.passes, 1);
+        EXPECT_LT(m.Position(), bytes.size() / 2);  // a picture of several scans is not read through first
+    }
 }
 
 }  // namespace

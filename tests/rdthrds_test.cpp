@@ -5,6 +5,7 @@
 #include "platform/files/FolderWalk.h"
 #include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
+#include "spi/testspi.h"
 #include "support/CountedPicture.h"
 #include "support/MessageLoop.h"
 #include "support/PictureFixtures.h"
@@ -87,7 +88,7 @@ protected:
     void Start(bool refresh = false) {
         ready = false;
         events.clear();
-        builder = std::make_unique<DReadThread>(pics.Path(), window, settings);
+        builder = std::make_unique<DReadThread>(otherFolder.isEmpty() ? pics.Path() : otherFolder, window, settings);
         builder->ShowProgress = 1;
         builder->Refresh = refresh ? 1 : 0;
         builder->OnDrawProgress = [this] { events.push_back({0, 1}); };
@@ -126,6 +127,7 @@ protected:
     QStringList WorkFiles() const { return QDir(settings.WorkDir).entryList(QDir::Files); }
 
     TestFolder home, pics;
+    QString otherFolder;  // the folder Start builds in place of pics
     BuilderSettings settings;
     WindowHandle window = 0;
     std::unique_ptr<DReadThread> builder;
@@ -276,14 +278,14 @@ TEST_F(BuilderTest, ASecondRunAdoptsTheCacheAndARefreshRebuildsOnlyWhatChanged) 
 }
 
 TEST_F(BuilderTest, AnInterruptedRefreshLosesNoEntryAndKeepsNoNameTwice) {
-    for (int i = 0; i < 8; ++i) Touch(WriteCounted(QStringLiteral("p%1.slw").arg(i), i), 100);
+    for (int i = 0; i < 40; ++i) Touch(WriteCounted(QStringLiteral("p%1.slw").arg(i), i), 100);
     Run();
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 40; ++i) {
         std::lock_guard lock(builder->ListLock());
         builder->InfoAt(builder->IndexOfName(QStringLiteral("p%1.slw").arg(i)))->Info.SetCommentText(QString::number(i));
     }
     Stop();
-    for (int i = 0; i < 8; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i + 20);  // every file changed
+    for (int i = 0; i < 40; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i + 20);  // every file changed
     slowLoadMs = 40;
     Start(true);
     ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
@@ -291,8 +293,8 @@ TEST_F(BuilderTest, AnInterruptedRefreshLosesNoEntryAndKeepsNoNameTwice) {
     const CacheIndexData after = ReadIndex(pics.Path() + "quimbo/quimbo.000");
     QStringList names;
     for (const QString& n : after.Names) names << n;
-    EXPECT_EQ(names.size(), 8);
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 8);
+    EXPECT_EQ(names.size(), 40);
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), 40);
     int kept = 0;
     for (const FileInfoRecord& r : after.Records) kept += r.CommentText().isEmpty() ? 0 : 1;
     EXPECT_GT(kept, 0);  // the entries the walk did not reach keep their comments
@@ -401,15 +403,73 @@ TEST_F(BuilderTest, ReportsArriveInOrderInEveryMode) {
 }
 
 TEST_F(BuilderTest, StoppingDuringTheFirstWalkDeletesTheCacheAndLeavesNoWorkFile) {
-    for (int i = 0; i < 20; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    for (int i = 0; i < 60; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
     slowLoadMs = 30;
     Start();
     ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
     Stop();
-    EXPECT_LT(countedLoads, 20);
+    EXPECT_LT(countedLoads, 60);
     EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000"));
     EXPECT_FALSE(QFileInfo::exists(pics.Path() + "quimbo/quimbo.000D"));
     EXPECT_TRUE(WorkFiles().isEmpty());
+}
+
+TEST_F(BuilderTest, PauseStopAndFolderChangeReachDecodesInProgressAndKeepTheCacheValid) {
+    for (int i = 0; i < 5; ++i) Touch(WriteCounted(QStringLiteral("a%1.cnt").arg(i), i), 100);
+    Run();
+    Stop();
+    // Pictures that decode until the builder stops.
+    for (int i = 0; i < 30; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    slowLoadMs = 1000000;
+    CountedBitmap::ResetCounts();
+    Start(true);
+    ProcessMessagesUntil([] { return CountedBitmap::Active > 0; });
+    builder->Suspend();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // each decode reaches its next gate
+    const int passes = CountedBitmap::GatePasses;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(CountedBitmap::GatePasses, passes);  // a pause holds the decodes too
+    builder->Resume();
+    const int started = CountedBitmap::Loads;
+    Stop();  // returns though every decode would take forever
+    EXPECT_EQ(CountedBitmap::Active, 0);
+    EXPECT_EQ(CountedBitmap::Loads, started);  // and no queued file is started for it
+    EXPECT_TRUE(WorkFiles().isEmpty());
+
+    // The interrupted refresh saved a valid cache holding the built entries.
+    const CacheIndexData index = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+    int built = 0;
+    for (size_t k = 0; k < index.Names.size(); ++k)
+        if (index.Names[k].startsWith('a')) built += index.Records[k].ThumbOffset >= 0 ? 1 : 0;
+    EXPECT_EQ(built, 5);
+
+    // A folder change: the next builder, of another folder, starts at once and finishes.
+    TestFolder other;
+    other.Write("b.cnt", EncodeWithQt(RampImage(20, 10, 1), "BMP"));
+    otherFolder = other.Path();
+    slowLoadMs = 0;
+    Run();
+    EXPECT_EQ(builder->EntryCount(), 1);
+    Stop();
+    otherFolder.clear();
+
+    Run(true);  // a refresh builds the rest
+    EXPECT_EQ(builder->EntryCount(), 35);
+}
+
+TEST_F(BuilderTest, AStopReachesARebuildInProgress) {
+    WriteCounted("a.slw", 1);
+    Run();
+    slowLoadMs = 1000000;
+    CountedBitmap::ResetCounts();
+    builder->CommandPath = pics.FilePath("a.slw");
+    builder->Command = TThreadCommand::tcRereadFile;
+    ProcessMessagesUntil([] { return CountedBitmap::Active > 0; });
+    Stop();  // returns though the rebuild would take forever
+    EXPECT_EQ(CountedBitmap::Active, 0);
+    const CacheIndexData index = ReadIndex(pics.Path() + "quimbo/quimbo.000");
+    ASSERT_EQ(index.Records.size(), 1u);
+    EXPECT_GE(index.Records[0].ThumbOffset, 0);  // the entry keeps its thumbnail
 }
 
 TEST_F(BuilderTest, StoppingWhileBlockedInAnUnansweredSendFinishesAndSaves) {
@@ -439,6 +499,22 @@ TEST_F(BuilderTest, BuildsThumbnailsOfPlugInFormats) {
     EXPECT_GE(info->Info.ThumbOffset, 0);
     EXPECT_EQ(info->Info.ImageWidth, 40);
     EXPECT_EQ(info->Info.ImageHeight, 20);
+    FinalizeSPIBitmaps();
+}
+
+TEST_F(BuilderTest, AStopReachesASlowPlugInAndWaitsForNoQueuedFile) {
+    TestFolder app;
+    InstallSpi(app, "tstslow", "tstslow.spi");  // 20 ms a row: 10 s a picture
+    InitializeSPIBitmaps();
+    TestSPIHost host(app.Path());
+    host.Loaded();
+    const TstProbe* probe = reinterpret_cast<TstProbeEntry>(static_cast<TInSPI*>(host.Items(0))->GetEntry("GetTstProbe"))();
+    for (int i = 0; i < 6; ++i) pics.Write(QStringLiteral("p%1.tst").arg(i), TstPicture(10, 500));
+    Start();
+    ProcessMessagesUntil([&] { return probe->calls > 0; });  // a picture is being decoded
+    const auto start = std::chrono::steady_clock::now();
+    Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));  // not one picture's load
     FinalizeSPIBitmaps();
 }
 

@@ -1,17 +1,48 @@
 #include "thumbs/ThumbBuilder.h"
 
 #include "baselib/BitmapStretch.h"
-#include "platform/pictures/Canvas.h"
-#include "platform/text/Errors.h"
-#include "platform/pictures/Icon.h"
-#include "platform/pictures/Picture.h"
 #include "platform/files/ShellIcons.h"
+#include "platform/pictures/Canvas.h"
+#include "platform/pictures/Icon.h"
+#include "platform/pictures/JPEGImage.h"
+#include "platform/pictures/Picture.h"
+#include "platform/pictures/PictureFormats.h"
+#include "platform/text/Errors.h"
 #include "thumbs/CompressedThumb.h"
 #include "thumbs/FitThumbRect.h"
+
+#include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
 constexpr int LargeShellIcon = 32;
+constexpr int64_t OtherWorkPerFileByte = 4;  // a picture that is no JPEG: its cost from its file size
+
+// The share of a decode budget that one load holds.
+class BudgetShare {
+public:
+    explicit BudgetShare(DecodeBudget* budget) : budget_(budget) {}
+    ~BudgetShare() {
+        if (bytes_ > 0) budget_->Release(bytes_);
+    }
+    BudgetShare(const BudgetShare&) = delete;
+    BudgetShare& operator=(const BudgetShare&) = delete;
+
+    void Take(int64_t bytes) {
+        if (budget_ == nullptr || bytes_ > 0) return;
+        budget_->Acquire(bytes);
+        bytes_ = bytes;
+    }
+    // An estimate refuses nothing: it takes at most the whole budget.
+    void TakeEstimate(int64_t bytes) {
+        if (budget_ != nullptr) Take(std::min(bytes, budget_->Whole()));
+    }
+
+private:
+    DecodeBudget* budget_;
+    int64_t bytes_ = 0;
+};
 
 // What was loaded: a picture from the table, or the shell icon standing in for one.
 struct LoadedPicture {
@@ -23,18 +54,49 @@ struct LoadedPicture {
     bool IsIcon() const { return !picture || dynamic_cast<const Icon*>(picture->Graphic()); }
 };
 
-bool Load(const QString& path, const ThumbJob& job, LoadedPicture& out) {
+// A JPEG keeps the pixels that the stretch into its fitted rectangle takes, which draws the same
+// thumbnail as the whole picture does.
+std::unique_ptr<Picture> LoadSampledJpeg(const QString& path, const GraphicClass& cls, const ThumbJob& job,
+                                         BudgetShare& share) {
+    std::unique_ptr<Graphic> graphic = cls.Create();
+    auto* jpeg = dynamic_cast<JPEGImage*>(graphic.get());
+    if (jpeg == nullptr) return nullptr;
+    jpeg->SetSampling([&](int32_t width, int32_t height, int64_t workBytes) {
+        const Rect fit = FitThumbRect(width, height, job.Width, job.Height);
+        const QSize kept(std::max(0, fit.Width()), std::max(0, fit.Height()));
+        share.Take(workBytes + int64_t(kept.width()) * kept.height() * 3);
+        return kept;
+    });
+    graphic->LoadFromFile(path);
+    auto picture = std::make_unique<Picture>();
+    picture->SetGraphic(std::move(graphic));
+    return picture;
+}
+
+std::unique_ptr<Picture> LoadPicture(const QString& path, const ThumbJob& job, BudgetShare& share) {
+    const QString ext = PictureExtension(path);
+    const auto format = ext.isEmpty() ? std::nullopt : PictureFormats::Instance().Find(ext);
+    if (format && format->Class->InheritsFrom(JPEGImage::StaticClass()))
+        if (auto picture = LoadSampledJpeg(path, *format->Class, job, share)) return picture;
+    share.TakeEstimate(std::max<int64_t>(1, QFileInfo(path).size()) * OtherWorkPerFileByte);
+    auto picture = std::make_unique<Picture>();
+    picture->LoadFromFile(path);
+    return picture;
+}
+
+bool Load(const QString& path, const ThumbJob& job, BudgetShare& share, LoadedPicture& out) {
     try {
-        auto picture = std::make_unique<Picture>();
-        picture->LoadFromFile(path);
+        auto picture = LoadPicture(path, job, share);
         if (picture->Graphic() && !picture->Graphic()->Empty()) {
             out.picture = std::move(picture);
             return true;
         }
+    } catch (const EAbort&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (job.val_nitviw != 1) return false;
-    out.shellIcon = ShellIconImage(path, LargeShellIcon).convertToFormat(QImage::Format_RGB888);
+    out.shellIcon = ShellIconImage(path, LargeShellIcon);  // drawn with its transparency over white
     return !out.shellIcon.isNull();
 }
 
@@ -69,11 +131,12 @@ Bitmap BlankThumb(const ThumbJob& job) {
     return thumb;
 }
 
-BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job) {
+BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget) {
     BuiltThumb result;
     result.Thumb = BlankThumb(job);
+    BudgetShare share(budget);  // held until the full-size picture of a format that has one is gone
     LoadedPicture loaded;
-    if (!Load(path, job, loaded)) return result;
+    if (!Load(path, job, share, loaded)) return result;
     result.Loaded = true;
     try {
         MeasureDepth(loaded, result);

@@ -21,9 +21,23 @@ struct BuiltThumb {
     std::vector<uint8_t> Stored;
 };
 
+// The memory that the decodes of several builds share.
+class DecodeBudget {
+public:
+    virtual ~DecodeBudget() = default;
+    // Waits until bytes of decode memory are free and takes them; raises EInvalidGraphic for more
+    // than one picture may take, EAbort when the builds are stopped meanwhile.
+    virtual void Acquire(int64_t bytes) = 0;
+    virtual void Release(int64_t bytes) = 0;
+    // The most that one picture may take.
+    virtual int64_t Whole() const = 0;
+};
+
 // A new white 24-bit bitmap of the thumbnail size.
 Bitmap BlankThumb(const ThumbJob& job);
 // Loads path through the picture-format table and draws it fitted; failures leave Built false.
-BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job);
+// A JPEG is decoded keeping only the pixels the thumbnail takes. With a budget the decode first
+// takes its memory from it. A stopped load (see LoadScope) raises EAbort.
+BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget = nullptr);
 // The bytes a thumbnail takes in the data file for the compression setting.
 std::vector<uint8_t> StoredThumb(const Bitmap& thumb, int32_t val_cgrp);

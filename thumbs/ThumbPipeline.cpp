@@ -1,20 +1,47 @@
 #include "thumbs/ThumbPipeline.h"
 
+#include "platform/text/Errors.h"
+
 #include <algorithm>
+#include <chrono>
+#include <malloc.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace {
-constexpr int MaxWorkers = 6;        // each holds one full-size picture while it decodes
-constexpr size_t AheadPerWorker = 2;
+constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
+constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
+constexpr int64_t MinMemory = 64LL << 20;
+constexpr int64_t MaxAtOnce = 200LL << 20;
+constexpr int64_t MaxOnePicture = 1LL << 30;
+constexpr int64_t MemoryShare = 4;  // the decodes take at most this part of the machine's memory
+
+constexpr int64_t LargeBlockBytes = 256 * 1024;  // larger blocks are mapped from the system
+
+const QString MsgOverBudget = QStringLiteral("画像の展開に要するメモリが多すぎます");
+
+bool Asks(const std::function<bool()>& question) { return question && question(); }
+
+// A decode's large buffers come from the system and go back to it when freed: the allocator would
+// otherwise raise its threshold after the first and keep later ones in each worker's arena.
+void KeepLargeBlocksMapped() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, int(LargeBlockBytes)); });
+}
 }  // namespace
 
-int ThumbPipeline::DefaultWorkers() {
-    const int cores = int(std::thread::hardware_concurrency());
-    return std::clamp(cores - 1, 0, MaxWorkers);
+int ThumbPipeline::DefaultWorkers() { return std::max(1, int(std::thread::hardware_concurrency())); }
+
+ThumbPipeline::Memory ThumbPipeline::DefaultMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
+    const int64_t share = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / MemoryShare : MinMemory;
+    return {std::clamp(share, MinMemory, MaxAtOnce), std::clamp(share, MinMemory, MaxOnePicture)};
 }
 
-ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers)
-    : paths_(std::move(paths)), job_(job), ahead_(std::max<size_t>(1, size_t(workers) * AheadPerWorker)),
-      done_(paths_.size()) {
+ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, Memory memory)
+    : paths_(std::move(paths)), job_(job), owner_(std::move(owner)), memory_(memory),
+      ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), done_(paths_.size()) {
+    KeepLargeBlocksMapped();
     const int count = std::min<int>(workers, int(paths_.size()));
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -22,13 +49,34 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int worke
 ThumbPipeline::~ThumbPipeline() { Cancel(); }
 
 void ThumbPipeline::Cancel() {
+    cancelled_ = true;
     {
-        std::lock_guard lock(mutex_);
-        cancelled_ = true;
+        std::lock_guard lock(mutex_);  // no worker is between its look at cancelled_ and its wait
     }
     changed_.notify_all();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
+}
+
+bool ThumbPipeline::Stopping() const { return cancelled_ || Asks(owner_.Stopped); }
+
+bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+    while (!Stopping()) {
+        if (ready()) return true;
+        changed_.wait_for(lock, OwnerPoll);
+    }
+    return false;
+}
+
+std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
+    try {
+        const LoadScope scope(this, memory_.OnePicture);
+        return BuildThumbnail(paths_[index], job_, this);
+    } catch (const EAbort&) {
+        if (Stopping()) return std::nullopt;
+    } catch (...) {
+    }
+    return BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
 }
 
 void ThumbPipeline::Work() {
@@ -36,18 +84,15 @@ void ThumbPipeline::Work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] {
-                return cancelled_ || nextToBuild_ >= paths_.size() || nextToBuild_ < nextToTake_ + ahead_;
+            const bool go = WaitUntil(lock, [&] {
+                return nextToBuild_ >= paths_.size() ||
+                       (nextToBuild_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
             });
-            if (cancelled_ || nextToBuild_ >= paths_.size()) return;
+            if (!go || nextToBuild_ >= paths_.size()) return;
             index = nextToBuild_++;
         }
-        BuiltThumb built;
-        try {
-            built = BuildThumbnail(paths_[index], job_);
-        } catch (...) {
-            built = BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
-        }
+        std::optional<BuiltThumb> built = Build(index);
+        if (!built) return;
         {
             std::lock_guard lock(mutex_);
             done_[index] = std::move(built);
@@ -56,16 +101,39 @@ void ThumbPipeline::Work() {
     }
 }
 
-BuiltThumb ThumbPipeline::TakeNext() {
+std::optional<BuiltThumb> ThumbPipeline::TakeNext() {
     std::unique_lock lock(mutex_);
     const size_t index = nextToTake_++;
     if (workers_.empty()) {
         lock.unlock();
-        return BuildThumbnail(paths_[index], job_);
+        return Stopping() ? std::nullopt : Build(index);
     }
     changed_.notify_all();
-    changed_.wait(lock, [&] { return done_[index].has_value(); });
+    if (!WaitUntil(lock, [&] { return done_[index].has_value(); })) return std::nullopt;
     BuiltThumb built = std::move(*done_[index]);
     done_[index].reset();
     return built;
+}
+
+bool ThumbPipeline::Pass() {
+    if (!Asks(owner_.Paused)) return !Stopping();
+    std::unique_lock lock(mutex_);
+    return WaitUntil(lock, [&] { return !Asks(owner_.Paused); });
+}
+
+void ThumbPipeline::Acquire(int64_t bytes) {
+    if (bytes > memory_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
+    std::unique_lock lock(mutex_);
+    // A picture that needs more than the budget waits until it is alone, and then keeps the others out.
+    if (!WaitUntil(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= memory_.AtOnce; }))
+        throw EAbort(QStringLiteral("stopped"));
+    inUse_ += bytes;
+}
+
+void ThumbPipeline::Release(int64_t bytes) {
+    {
+        std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+    }
+    changed_.notify_all();
 }

@@ -1,43 +1,78 @@
 #pragma once
 // Builds the thumbnails of a list of files on worker threads, ahead of the walk that takes them
 // in order; the walk keeps the order of appends, records and reports.
+//
+// Every hardware thread gets a worker. What is decoded at once is bounded by a memory budget, each
+// picture's share known from its header; a picture that needs more than the budget is decoded alone,
+// and one that needs more than the picture limit is refused. The owner's stop reaches the decodes
+// between row batches and wakes the walk; its pause holds every worker, decodes included.
+#include "platform/pictures/LoadScope.h"
 #include "thumbs/ThumbBuilder.h"
 
+#include <atomic>
 #include <condition_variable>
-#include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
-class ThumbPipeline {
+class ThumbPipeline : private LoadGate, private DecodeBudget {
 public:
-    // The worker count a builder uses on this machine.
-    static int DefaultWorkers();
+    // What the pipeline asks its owner, from any of its threads; either may be empty (never).
+    struct Owner {
+        std::function<bool()> Stopped;
+        std::function<bool()> Paused;
+    };
 
-    // With 0 workers every file is built by Take on the caller's thread.
-    ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers);
-    ~ThumbPipeline();
+    // The decode memory of the builds: what they take at once, and what one picture may take alone.
+    struct Memory {
+        int64_t AtOnce;
+        int64_t OnePicture;
+    };
+
+    // The worker count a builder uses on this machine: its hardware threads.
+    static int DefaultWorkers();
+    // The decode memory a builder uses on this machine.
+    static Memory DefaultMemory();
+
+    // With 0 workers every file is built by TakeNext on the caller's thread.
+    ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner = {},
+                  Memory memory = DefaultMemory());
+    ~ThumbPipeline() override;
     ThumbPipeline(const ThumbPipeline&) = delete;
     ThumbPipeline& operator=(const ThumbPipeline&) = delete;
 
-    // The thumbnail of the next file in list order; blocks until it is built.
-    BuiltThumb TakeNext();
-    // Stops the workers after the files they are building; Take must not be called afterwards.
+    // The thumbnail of the next file in list order; blocks until it is built. None once the owner
+    // stops, at once, without waiting for the file.
+    std::optional<BuiltThumb> TakeNext();
+    // Ends the workers at their next row batch; TakeNext must not be called afterwards.
     void Cancel();
 
 private:
     void Work();
+    std::optional<BuiltThumb> Build(size_t index);
+    bool Stopping() const;
+    // Waits on changed_ until ready() or a stop, looking at the owner meanwhile; false on a stop.
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+
+    bool Pass() override;
+    void Acquire(int64_t bytes) override;
+    void Release(int64_t bytes) override;
+    int64_t Whole() const override { return memory_.OnePicture; }
 
     const std::vector<QString> paths_;
     const ThumbJob job_;
-    const size_t ahead_;  // files built beyond the one taken, which bounds the memory in use
+    const Owner owner_;
+    const Memory memory_;
+    const size_t ahead_;  // files built beyond the one taken
 
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t nextToBuild_ = 0;
     size_t nextToTake_ = 0;
-    bool cancelled_ = false;
+    int64_t inUse_ = 0;  // decode memory taken
+    std::atomic<bool> cancelled_{false};
     std::vector<std::optional<BuiltThumb>> done_;
     std::vector<std::thread> workers_;
 };

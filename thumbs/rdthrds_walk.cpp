@@ -40,6 +40,11 @@ void KeepCommentOfMarked(const StringList& entries, const QString& name, FileInf
     record.CommentChars = old->Info.CommentChars;
 }
 
+// The builder's stop and pause reach the pipeline's decodes.
+ThumbPipeline::Owner PipelineOwner(const TThread& thread) {
+    return {[&thread] { return thread.Terminated(); }, [&thread] { return thread.Suspended(); }};
+}
+
 std::vector<FolderEntry> ListedFiles(const QString& folder, std::atomic<int32_t>& skippedNames) {
     int skipped = 0;
     std::vector<FolderEntry> files = ListFolderFiles(folder, &skipped);
@@ -103,18 +108,22 @@ void DReadThread::ScanFolder() {
     std::vector<QString> paths;
     for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
     EndWalkAlways([&] {
-        ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers());
+        ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
+            const std::optional<BuiltThumb> built = pipeline.TakeNext();
+            if (!built) {
+                Interrupted = 1;
+                break;
+            }
             {
                 std::lock_guard lock(listLock_);
                 entryList_.Add(files[k].Name);
             }
             FileInfoRecord record = NewEntryRecord(files[k].Facts);
-            const BuiltThumb built = pipeline.TakeNext();
-            RecordBuilt(record, built);
+            RecordBuilt(record, *built);
             const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
             StoreNewInfo(record);
-            SetLast(built.Thumb, paths[k]);
+            SetLast(built->Thumb, paths[k]);
             int32_t d = -1;
             if (shown) {
                 std::lock_guard lock(listLock_);
@@ -153,7 +162,7 @@ void DReadThread::RescanFolder() {
     }
     int32_t i = -1;
     EndWalkAlways([&] {
-        ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers());
+        ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
             const QString& name = files[k].Name;
             ++i;
@@ -164,14 +173,19 @@ void DReadThread::RescanFolder() {
                 if (info->GetThumbOffset() >= 0 || settings_.flag_ogph == 0) displayList_.Add(name);
                 if (c != i) entryList_.Exchange(c, i);
             } else {
+                const std::optional<BuiltThumb> built = pipeline.TakeNext();
+                if (!built) {  // stopped before this file: it stays unvisited
+                    --i;
+                    Interrupted = 1;
+                    break;
+                }
                 FileInfoRecord record = NewEntryRecord(files[k].Facts);
                 {
                     std::lock_guard lock(listLock_);
                     KeepCommentOfMarked(entryList_, name, record);
                     entryList_.Add(name);
                 }
-                const BuiltThumb built = pipeline.TakeNext();
-                RecordBuilt(record, built);
+                RecordBuilt(record, *built);
                 if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
                     std::lock_guard lock(listLock_);
                     displayList_.Add(name);
@@ -182,7 +196,7 @@ void DReadThread::RescanFolder() {
                     const int p = entryList_.Count() - 1;
                     if (p != i) entryList_.Exchange(p, i);
                 }
-                SetLast(built.Thumb, dir + name);
+                SetLast(built->Thumb, dir + name);
                 AnnounceBuilt(DisplayIndexOf(i), true);
             }
             if (StopRequested()) break;
@@ -221,8 +235,11 @@ void DReadThread::RereadFile(const QString& path) {
             e = entryList_.Add(entry->Name, info);
         }
     }
-    const BuiltThumb built = BuildThumbnail(file, Job());
-    if (!built.Built) return;
+    // Built on this thread, within the same memory limits and reached by a stop as a walk's files.
+    ThumbPipeline pipeline({file}, Job(), 0, PipelineOwner(*this));
+    const std::optional<BuiltThumb> taken = pipeline.TakeNext();
+    if (!taken || !taken->Built) return;
+    const BuiltThumb& built = *taken;
     record.ThumbOffset = NoThumb;
     record.FileTime = entry->Facts.Time;
     record.FileSize = entry->Facts.Size;

@@ -1,7 +1,8 @@
 #include "platform/pictures/BmpFile.h"
 
-#include "platform/text/Errors.h"
 #include "platform/files/Streams.h"
+#include "platform/pictures/LoadScope.h"
+#include "platform/text/Errors.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +18,7 @@ constexpr uint32_t CoreHeaderSize = 12;    // the old header with 16-bit sizes a
 constexpr uint32_t InfoHeaderSize = 40;
 constexpr uint32_t MaskedHeaderSize = 52;  // the first header that holds the colour masks itself
 constexpr uint32_t MaxInfoHeaderSize = 4096;  // the largest known header has 124 bytes
+constexpr int32_t RowBatch = 64;  // rows read between two looks at the load gate
 
 enum class BmpCompression : uint32_t { Rgb = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6 };
 
@@ -170,6 +172,7 @@ void DecodeRle(const BmpHeader& b, const std::vector<uint8_t>& data, QImage& ima
         }
         if (value == 0) {  // end of line
             x = 0, ++row;
+            if (row % RowBatch == 0) LoadScope::Checkpoint();
         } else if (value == 1) {  // end of bitmap
             break;
         } else if (value == 2) {  // move right and up
@@ -256,6 +259,7 @@ Bitmap ReadBmpFile(Stream& stream) {
         const Channel channels[3] = {Channel(b.masks[0]), Channel(b.masks[1]), Channel(b.masks[2])};
         std::vector<uint8_t> row(static_cast<size_t>(stride));
         for (int32_t r = 0; r < b.height; ++r) {
+            if (r % RowBatch == 0) LoadScope::Checkpoint();
             ReadExact(stream, row.data(), stride);
             DecodeRow(b, row.data(), image.scanLine(b.topDown ? r : b.height - 1 - r), channels);
         }

@@ -1,32 +1,47 @@
 #include "platform/pictures/JPEGImage.h"
 
-#include "platform/text/Errors.h"
 #include "platform/files/Streams.h"
+#include "platform/pictures/LoadScope.h"
+#include "platform/text/Errors.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 #include <vector>
 
 namespace {
 
 const QString MsgInvalidJpeg = QStringLiteral("JPEG 画像を読み込めません: %1");
-constexpr long MaxJpegWorkBytes = 2L << 30;  // libjpeg's own buffers (progressive coefficients)
 constexpr int CmykComponents = 4;
+constexpr size_t InputChunk = 64 * 1024;
+constexpr JDIMENSION SkipBatch = 64;          // rows skipped between two looks at the gate
+constexpr int64_t FixedWorkBytes = 512 * 1024;  // tables, the input chunk and the like
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back into
 // the one function that called libjpeg; those functions hold no object with a destructor, so the
 // jump skips no clean-up, and the error becomes an exception only after they returned.
+// A stop seen while libjpeg reads the scans of a picture that has several takes the same way out.
 struct JpegErrors {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is a pointer to the whole
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     char warning[JMSG_LENGTH_MAX];
+    bool stopped;
 };
 
 void JpegErrorExit(j_common_ptr cinfo) {
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     errors->base.format_message(cinfo, errors->message);
+    std::longjmp(errors->jump, 1);
+}
+
+// Called by libjpeg after each row of blocks it reads or transforms: passes the load gate there.
+void JpegProgress(j_common_ptr cinfo) {
+    if (LoadScope::Pass()) return;
+    auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
+    errors->stopped = true;
     std::longjmp(errors->jump, 1);
 }
 
@@ -36,12 +51,69 @@ void JpegEmitMessage(j_common_ptr cinfo, int level) {
     if (errors->base.num_warnings++ == 0) errors->base.format_message(cinfo, errors->warning);
 }
 
+// Feeds libjpeg from a stream in chunks, up to a byte count; the end of the data reads as an end
+// marker with a warning, as a source in memory does.
+struct StreamSource {
+    jpeg_source_mgr base;  // first, for the same reason as above
+    Stream* stream;
+    int64_t left;
+    std::vector<JOCTET> buffer;
+    JOCTET endMarker[2];
+
+    // false when the stream failed (not merely ended).
+    bool Refill(size_t& got) {
+        got = 0;
+        try {
+            const int64_t want = std::min<int64_t>(left, int64_t(buffer.size()));
+            if (want > 0) got = size_t(std::max<int64_t>(0, stream->Read(buffer.data(), want)));
+            left -= int64_t(got);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+};
+
+void SourceInit(j_decompress_ptr) {}
+
+boolean SourceFill(j_decompress_ptr cinfo) {
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    size_t got = 0;
+    if (!src->Refill(got)) ERREXIT(cinfo, JERR_FILE_READ);
+    if (got == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->endMarker[0] = 0xFF;
+        src->endMarker[1] = JPEG_EOI;
+        src->base.next_input_byte = src->endMarker;
+        src->base.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->base.next_input_byte = src->buffer.data();
+    src->base.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void SourceSkip(j_decompress_ptr cinfo, long count) {
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    while (count > 0) {
+        if (src->base.bytes_in_buffer == 0) SourceFill(cinfo);
+        const size_t step = std::min(size_t(count), src->base.bytes_in_buffer);
+        src->base.next_input_byte += step;
+        src->base.bytes_in_buffer -= step;
+        count -= long(step);
+    }
+}
+
+void SourceTerm(j_decompress_ptr) {}
+
 // Reads the header and fixes a full-size output of 24-bit RGB, or CMYK to be converted.
-bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uint8_t* data, unsigned long size) {
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, StreamSource* source, jpeg_progress_mgr* progress,
+                long memoryLimit) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(cinfo);
-    cinfo->mem->max_memory_to_use = MaxJpegWorkBytes;
-    jpeg_mem_src(cinfo, data, size);
+    cinfo->mem->max_memory_to_use = memoryLimit;
+    cinfo->src = &source->base;
+    cinfo->progress = progress;
     jpeg_read_header(cinfo, TRUE);
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -52,43 +124,135 @@ bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, const uint8_t
     return true;
 }
 
-// Pictures with an Adobe marker store CMYK inverted (0 is full ink).
-void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, JDIMENSION width, bool inverted) {
-    for (JDIMENSION x = 0; x < width; ++x, cmyk += CmykComponents, rgb += 3) {
-        const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
-        for (int c = 0; c < 3; ++c) {
-            const unsigned v = inverted ? cmyk[c] : 255u - cmyk[c];
-            rgb[c] = uint8_t((v * k + 127) / 255);
+// What libjpeg allocates for the decode: the whole picture's coefficients when it comes in several
+// scans, and always the row buffers of one row of blocks, counted generously.
+int64_t WorkBytes(const jpeg_decompress_struct& c) {
+    int64_t bytes = FixedWorkBytes;
+    const bool severalScans = c.progressive_mode || c.comps_in_scan < c.num_components;
+    for (int i = 0; i < c.num_components; ++i) {
+        const jpeg_component_info& comp = c.comp_info[i];
+        if (severalScans) {
+            const int64_t across = (int64_t(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor *
+                                   comp.h_samp_factor;
+            const int64_t down = (int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor *
+                                 comp.v_samp_factor;
+            bytes += across * down * DCTSIZE2 * int64_t(sizeof(JCOEF));
         }
+    }
+    bytes += int64_t(c.output_width) * c.num_components * c.max_v_samp_factor * DCTSIZE * 4;
+    return bytes;
+}
+
+// Pictures with an Adobe marker store CMYK inverted (0 is full ink).
+void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, bool inverted) {
+    const unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+    for (int c = 0; c < 3; ++c) {
+        const unsigned v = inverted ? cmyk[c] : 255u - cmyk[c];
+        rgb[c] = uint8_t((v * k + 127) / 255);
     }
 }
 
-// Decodes every row straight into the picture's rows (CMYK through one row of its own).
-bool DecodeRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, uchar* bits, qsizetype bytesPerLine,
-                uint8_t* cmykRow) {
-    if (setjmp(errors->jump)) return false;
+enum class Step { Done, Failed };
+
+Step Start(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
+    if (setjmp(errors->jump)) return Step::Failed;
     jpeg_start_decompress(cinfo);
-    while (cinfo->output_scanline < cinfo->output_height) {
-        uchar* target = bits + qsizetype(cinfo->output_scanline) * bytesPerLine;
-        JSAMPROW row = cmykRow != nullptr ? cmykRow : target;
-        if (jpeg_read_scanlines(cinfo, &row, 1) != 1) break;
-        if (cmykRow != nullptr) CmykToRgb(cmykRow, target, cinfo->output_width, cinfo->saw_Adobe_marker);
-    }
+    return Step::Done;
+}
+
+Step ReadRow(jpeg_decompress_struct* cinfo, JpegErrors* errors, JSAMPROW row) {
+    if (setjmp(errors->jump)) return Step::Failed;
+    jpeg_read_scanlines(cinfo, &row, 1);
+    return Step::Done;
+}
+
+// Passes count rows, which are decoded from the data but not transformed into pixels.
+Step SkipRows(jpeg_decompress_struct* cinfo, JpegErrors* errors, JDIMENSION count) {
+    if (setjmp(errors->jump)) return Step::Failed;
+    jpeg_skip_scanlines(cinfo, count);
+    return Step::Done;
+}
+
+Step Finish(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
+    if (setjmp(errors->jump)) return Step::Failed;
     jpeg_finish_decompress(cinfo);
-    return true;
+    return Step::Done;
 }
 
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
+    StreamSource source{};
+    jpeg_progress_mgr progress{};
 
-    Decompressor() {
+    Decompressor(Stream& stream, int64_t size) {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = JpegErrorExit;
         errors.base.emit_message = JpegEmitMessage;
+        progress.progress_monitor = JpegProgress;
+        source.stream = &stream;
+        source.left = size;
+        source.buffer.resize(InputChunk);
+        source.base.init_source = SourceInit;
+        source.base.fill_input_buffer = SourceFill;
+        source.base.skip_input_data = SourceSkip;
+        source.base.resync_to_restart = jpeg_resync_to_restart;
+        source.base.term_source = SourceTerm;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
-    [[noreturn]] void Fail() const { throw EInvalidGraphic(MsgInvalidJpeg.arg(QString::fromLocal8Bit(errors.message))); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+
+    void Check(Step step) const {
+        if (step == Step::Done) return;
+        if (errors.stopped) throw EAbort(QStringLiteral("stopped"));
+        throw EInvalidGraphic(MsgInvalidJpeg.arg(QString::fromLocal8Bit(errors.message)));
+    }
+
+    // Moves the output to row y (at most the last row), passing the gate between batches.
+    void SkipTo(JDIMENSION y) {
+        while (cinfo.output_scanline < y) {
+            LoadScope::Checkpoint();
+            Check(SkipRows(&cinfo, &errors, std::min(SkipBatch, y - cinfo.output_scanline)));
+        }
+    }
+
+    // Decodes the kept rows and columns into image; every row of the data is passed, so that
+    // damage anywhere in it is noticed as a full decode would.
+    void Decode(QImage& image) {
+        Check(Start(&cinfo, &errors));
+        const JDIMENSION width = cinfo.output_width, height = cinfo.output_height;
+        const int components = cinfo.output_components;
+        const bool cmyk = cinfo.out_color_space == JCS_CMYK, inverted = cinfo.saw_Adobe_marker;
+        const int keptWidth = image.width(), keptHeight = image.height();
+        const bool direct = !cmyk && keptWidth == int(width);
+        std::vector<uint8_t> line(direct ? 0 : size_t(width) * size_t(components));
+        std::vector<size_t> columns(static_cast<size_t>(keptWidth));
+        for (int x = 0; x < keptWidth; ++x) columns[size_t(x)] = size_t(SampledIndex(x, keptWidth, width)) * components;
+        for (int y = 0; y < keptHeight;) {
+            const auto source = JDIMENSION(SampledIndex(y, keptHeight, height));
+            SkipTo(source);
+            LoadScope::Checkpoint();
+            uchar* target = image.scanLine(y);
+            Check(ReadRow(&cinfo, &errors, direct ? target : line.data()));
+            if (!direct) {
+                for (int x = 0; x < keptWidth; ++x) {
+                    const uint8_t* p = line.data() + columns[size_t(x)];
+                    if (cmyk) CmykToRgb(p, target + 3 * x, inverted);
+                    else std::copy(p, p + 3, target + 3 * x);
+                }
+            }
+            // Rows that take the same source row (a picture enlarged) are copies.
+            for (++y; y < keptHeight && JDIMENSION(SampledIndex(y, keptHeight, height)) == source; ++y)
+                std::copy(target, target + 3 * keptWidth, image.scanLine(y));
+        }
+        if (cinfo.output_scanline < height) {
+            SkipTo(height - 1);
+            if (line.empty()) line.resize(size_t(width) * size_t(components));
+            Check(ReadRow(&cinfo, &errors, line.data()));
+        }
+        Check(Finish(&cinfo, &errors));
+    }
 };
 
 }  // namespace
@@ -100,20 +264,26 @@ const GraphicClass& JPEGImage::StaticClass() {
 }
 
 void JPEGImage::LoadFromStream(Stream& stream) {
-    const int64_t size = stream.Size() - stream.Position();
+    const int64_t start = stream.Position();
+    const int64_t size = std::max<int64_t>(0, stream.Size() - start);
     if (size > MaxPictureFileBytes) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("too large")));
-    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(size, 0)));
-    stream.ReadBuffer(data.data(), int64_t(data.size()));
 
-    Decompressor d;
-    if (!ReadHeader(&d.cinfo, &d.errors, data.data(), static_cast<unsigned long>(data.size()))) d.Fail();
-    CheckPictureSize(d.cinfo.output_width, d.cinfo.output_height, 3);
-    QImage image(int(d.cinfo.output_width), int(d.cinfo.output_height), QImage::Format_RGB888);
-    if (image.isNull()) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("out of memory")));
-    const bool cmyk = d.cinfo.out_color_space == JCS_CMYK;
-    std::vector<uint8_t> cmykRow(cmyk ? size_t(d.cinfo.output_width) * CmykComponents : 0);
-    if (!DecodeRows(&d.cinfo, &d.errors, image.bits(), image.bytesPerLine(), cmyk ? cmykRow.data() : nullptr))
-        d.Fail();
+    Decompressor d(stream, size);
+    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, &d.progress, long(LoadScope::MemoryBytes())) ? Step::Done
+                                                                                                   : Step::Failed);
+    const auto width = int32_t(d.cinfo.output_width), height = int32_t(d.cinfo.output_height);
+    CheckPictureSize(width, height, 3);
+    const QSize kept = sampleSize_ ? sampleSize_(width, height, WorkBytes(d.cinfo)) : QSize(width, height);
+    QImage image;
+    if (!kept.isEmpty()) {
+        CheckPictureSize(kept.width(), kept.height(), 3);
+        image = QImage(kept, QImage::Format_RGB888);
+        if (image.isNull()) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("out of memory")));
+    }
+    d.Decode(image);
+    stream.SetPosition(start + size);
     bitmap_ = Bitmap(std::move(image), 24, PixelFormat::pf24bit);
+    width_ = width;
+    height_ = height;
     warning_ = d.errors.base.num_warnings > 0 ? QString::fromLocal8Bit(d.errors.warning) : QString();
 }

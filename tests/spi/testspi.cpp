@@ -80,6 +80,9 @@ static_assert(sizeof(InfoHeader) == 40);
     const SpiHandle b = LocalAlloc(0x42, static_cast<uint32_t>(row * height));
     auto* out = static_cast<unsigned char*>(LocalLock(b));
     for (int32_t y = 0; y < height; ++y) {
+#ifdef SPI_SLOW_ROW_MS
+        std::this_thread::sleep_for(std::chrono::milliseconds(SPI_SLOW_ROW_MS));
+#endif
         if (progress && progress(y, height, cookie) != 0) {
             LocalUnlock(b);
             LocalFree(b);

@@ -24,7 +24,16 @@ QByteArray EncodeJpeg(const QImage& source, JpegKind kind, int quality) {
     if (kind == JpegKind::Ycck) jpeg_set_colorspace(&c, JCS_YCCK);
     jpeg_set_quality(&c, quality, TRUE);
     if (kind == JpegKind::Progressive) jpeg_simple_progression(&c);
+    if (kind == JpegKind::Yuv444 || kind == JpegKind::Yuv422) {
+        c.comp_info[0].h_samp_factor = kind == JpegKind::Yuv422 ? 2 : 1;
+        c.comp_info[0].v_samp_factor = 1;
+    }
+    if (kind == JpegKind::Restart) c.restart_in_rows = 1;
     jpeg_start_compress(&c, TRUE);
+    if (kind == JpegKind::Exif) {
+        static const char exif[] = "Exif\0\0MM\0*\0\0\0\x08\0\0";
+        jpeg_write_marker(&c, JPEG_APP0 + 1, reinterpret_cast<const JOCTET*>(exif), sizeof exif - 1);
+    }
     std::vector<uint8_t> row(size_t(image.width()) * size_t(c.input_components));
     while (c.next_scanline < c.image_height) {
         const uchar* src = image.constScanLine(int(c.next_scanline));

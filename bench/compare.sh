@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The first build of a folder's thumbnails side by side with the libvips thumbnailer, in one run:
+#   bench/compare.sh FOLDER [ROUNDS]
+# Each round runs, one after the other: build_folder on a fresh cache; `vipsthumbnail -s 128`, one
+# process a file, one file after another; and the same through `xargs -P` on every core. Prints each one's files/s and peak memory (the largest single process),
+# medians over the rounds (default 3), and the ratios. The pictures are the folder's *.jpg files.
+# BUILD_FOLDER names the build_folder to time (default: build/bin/build_folder of this tree).
+set -euo pipefail
+
+folder=${1:?usage: bench/compare.sh FOLDER [ROUNDS]}
+rounds=${2:-3}
+here=$(cd "$(dirname "$0")/.." && pwd)
+builder=${BUILD_FOLDER:-$here/build/bin/build_folder}
+[ -d "$folder" ] || { echo "compare.sh: $folder is not a folder" >&2; exit 1; }
+[ -x "$builder" ] || { echo "compare.sh: $builder is missing: run ./test.sh first" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "compare.sh: /usr/bin/time is missing (package time)" >&2; exit 1; }
+command -v vipsthumbnail >/dev/null || { echo "compare.sh: vipsthumbnail is missing (package libvips-tools)" >&2; exit 1; }
+
+folder=$(cd "$folder" && pwd)
+cores=$(nproc)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mapfile -d '' files < <(find "$folder" -maxdepth 1 -type f -name '*.jpg' -print0 | sort -z)
+count=${#files[@]}
+[ "$count" -gt 0 ] || { echo "compare.sh: no *.jpg in $folder" >&2; exit 1; }
+
+# The builder's cache of the folder, in the folder and in the central store beside the program.
+forget_cache() {
+    rm -rf "${folder:?}/build_folder"
+    find "$(dirname "$builder")/DATA.QMB" -name 'build_folder.*' -delete 2>/dev/null || true
+}
+
+# timed NAME COMMAND...: appends "seconds peak_kb" of one run to $scratch/NAME.
+timed() {
+    local name=$1
+    shift
+    /usr/bin/time -f '%e %M' -o "$scratch/one" "$@" >/dev/null 2>"$scratch/err" ||
+        { echo "compare.sh: $name failed:" >&2; cat "$scratch/err" >&2; exit 1; }
+    cat "$scratch/one" >>"$scratch/$name"
+}
+
+run_builder() {
+    forget_cache
+    HKCU_FILE="$scratch/registry" QT_QPA_PLATFORM=offscreen timed builder "$builder" "$folder"
+    forget_cache
+}
+
+# run_vips NAME PROCESSES
+run_vips() {
+    rm -rf "$scratch/out" && mkdir "$scratch/out"
+    timed "$1" xargs -0 -n 1 -P "$2" -a "$scratch/list" vipsthumbnail -s 128 -o "$scratch/out/%s.jpg"
+}
+
+printf '%s\0' "${files[@]}" >"$scratch/list"
+
+for ((r = 0; r < rounds; ++r)); do
+    run_builder
+    run_vips vips_serial 1
+    run_vips vips_parallel "$cores"
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+seconds() { cut -d' ' -f1 "$scratch/$1" | median; }
+peak_mb() { cut -d' ' -f2 "$scratch/$1" | median | awk '{ printf "%.0f", $1 / 1024 }'; }
+rate() { awk -v n="$count" -v s="$1" 'BEGIN { printf "%.1f", (s > 0 ? n / s : 0) }'; }
+
+b=$(seconds builder)
+s=$(seconds vips_serial)
+p=$(seconds vips_parallel)
+echo "folder: $folder ($count files), $rounds rounds, medians of whole-process wall time and peak memory"
+printf '%-34s %10s %10s %10s\n' "" seconds files/s "peak MB"
+printf '%-34s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
+printf '%-34s %10s %10s %10s\n' "vipsthumbnail -s 128, serial" "$s" "$(rate "$s")" "$(peak_mb vips_serial)"
+printf '%-34s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -P$cores" "$p" "$(rate "$p")" "$(peak_mb vips_parallel)"
+awk -v b="$b" -v s="$s" -v p="$p" 'BEGIN {
+    printf "build_folder is %.2fx as fast as vipsthumbnail serial and %.2fx as fast as it on all cores\n", s / b, p / b }'
