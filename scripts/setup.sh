@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-ipafont-gothic poppler-utils)
-packages+=(xvfb x11-utils xdotool imagemagick)  # tests/x11_image_window.sh on a real X display
+packages+=(xvfb imagemagick x11-utils xdotool)  # tests/x11_image_window.sh on a real X display
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
