@@ -124,6 +124,11 @@ TEST_F(ImageWindow, ZoomItemsCaptionsAndTheirCheckMark) {
     EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
     w.ZoomItems[8]->trigger();
 
+    // The user's own size goes back to the picture's.
+    w.resize(100, 90);
+    w.pm1_adjust->trigger();
+    EXPECT_EQ(w.size(), QSize(600, 400));
+
     QAction wrong(QStringLiteral("x"));
     wrong.setObjectName(QStringLiteral("S12"));
     EXPECT_THROW(w.ZoomItemClick(&wrong), Exception);
