@@ -48,7 +48,8 @@ TImage::TImage(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral
 
 void TImage::LoadFromFile(const QString& path) {
     picture_.LoadFromFile(path);
-    image_ = picture_.Graphic()->ToBitmap().Image().convertToFormat(QImage::Format_RGB32);
+    // Shares the pixels of a bitmap picture: a large picture is held once.
+    image_ = picture_.Graphic()->ToBitmap().Image();
     if (AutoSize) SetSize(picture_.Width(), picture_.Height());
     emit Changed();
 }
