@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ const QString CaptionTitle = QStringLiteral("画像の表示");
 constexpr int InitialWidth = 503;
 constexpr int InitialHeight = 440;
 constexpr int NaturalZoomItem = 4;  // the item of 100 %
-// X11 cannot make a window larger than this; a larger picture scrolls inside it.
+// X11 cannot make a window larger than this.
 constexpr int MaxWindowSide = 32767;
 
 int32_t Scaled(int32_t size, int32_t percent) { return int32_t(int64_t(size) * percent / 100); }
@@ -225,8 +226,12 @@ void Tshowimgf_f1::ShowCaption(int32_t Depth) {
 
 void Tshowimgf_f1::RefreshCaption() { ShowCaption(BitDepth); }
 
+// A window larger than its screen could not be seen whole, and its backing image would take the
+// memory of the whole zoomed picture: it stops at the screen, and the rest scrolls.
 void Tshowimgf_f1::FitToImage() {
-    resize(std::clamp(ig1->Width(), 1, MaxWindowSide), std::clamp(ig1->Height(), 1, MaxWindowSide));
+    const QSize limit = screen() ? screen()->availableGeometry().size().boundedTo(QSize(MaxWindowSide, MaxWindowSide))
+                                 : QSize(MaxWindowSide, MaxWindowSide);
+    resize(std::clamp(ig1->Width(), 1, std::max(1, limit.width())), std::clamp(ig1->Height(), 1, std::max(1, limit.height())));
     sb1->SetRanges(ig1->Width(), ig1->Height());
     RefreshCaption();
 }
