@@ -157,6 +157,11 @@ TEST_F(ImageWindow, AWindowNeverOutgrowsItsScreen) {
     const QScrollBar* across = w.sb1->horizontalScrollBar();
     EXPECT_TRUE(across->isVisible());
     EXPECT_EQ(across->maximum(), 3000 - w.sb1->viewport()->width());
+
+    // A slide window takes its zoomed size.
+    w.UseSlideShowMenu();
+    w.SetZoom(1000, 1000);
+    EXPECT_EQ(w.size(), QSize(3000, 2000));
 }
 
 TEST_F(ImageWindow, AQuarterOfThreePixelsIsNoPixel) {

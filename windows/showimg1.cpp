@@ -227,10 +227,11 @@ void Tshowimgf_f1::ShowCaption(int32_t Depth) {
 void Tshowimgf_f1::RefreshCaption() { ShowCaption(BitDepth); }
 
 // A window larger than its screen could not be seen whole, and its backing image would take the
-// memory of the whole zoomed picture: it stops at the screen, and the rest scrolls.
+// memory of the whole zoomed picture: it stops at the screen, and the rest scrolls. A slide window
+// keeps its zoomed size, the slide show centring it over the screen.
 void Tshowimgf_f1::FitToImage() {
-    const QSize limit = screen() ? screen()->availableGeometry().size().boundedTo(QSize(MaxWindowSide, MaxWindowSide))
-                                 : QSize(MaxWindowSide, MaxWindowSide);
+    QSize limit(MaxWindowSide, MaxWindowSide);
+    if (popup_ != pm2 && screen()) limit = limit.boundedTo(screen()->availableGeometry().size());
     resize(std::clamp(ig1->Width(), 1, std::max(1, limit.width())), std::clamp(ig1->Height(), 1, std::max(1, limit.height())));
     sb1->SetRanges(ig1->Width(), ig1->Height());
     RefreshCaption();
