@@ -3,8 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-ipafont-gothic poppler-utils)
-# Tests on a real X display: the title splash under a window manager of the tests' own, the image window.
-packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
+packages+=(xvfb x11-utils xdotool imagemagick)  # tests/x11_image_window.sh on a real X display
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
