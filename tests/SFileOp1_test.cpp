@@ -5,9 +5,11 @@
 #include "support/RecordingMessages.h"
 #include "support/TestFolder.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -106,6 +108,26 @@ TEST_F(ShellFiles, ACopyOntoATakenNameAsksAndDoesWhatTheAnswerSays) {
     QFile::remove(to.FilePath("c.jpg"));
     EXPECT_EQ(ShellCopyList({a, c}, to.Path()), 2);
     EXPECT_EQ(to.Read("a.jpg"), "old a");
+    EXPECT_FALSE(QFile::exists(to.FilePath("c.jpg")));
+}
+
+// Answers every question "No" and presses the progress window's cancel meanwhile.
+class CancellingMessages : public RecordingMessages {
+public:
+    int Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons) override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<QProgressDialog*>(w)) progress->cancel();
+        return RecordingMessages::Show(kind, title, text, buttons);
+    }
+};
+
+TEST_F(ShellFiles, TheProgressWindowsCancelStopsBeforeTheNextFile) {
+    const QString a = from.Write("a.jpg", "a"), b = from.Write("b.jpg", "b"), c = from.Write("c.jpg", "c");
+    to.Write("a.jpg", "taken");
+    CancellingMessages cancelling;
+    EXPECT_EQ(ShellCopyList({a, b, c}, to.Path()), 2);
+    EXPECT_EQ(cancelling.boxes.size(), 1u);
+    EXPECT_FALSE(QFile::exists(to.FilePath("b.jpg")));
     EXPECT_FALSE(QFile::exists(to.FilePath("c.jpg")));
 }
 

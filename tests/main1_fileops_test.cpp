@@ -200,7 +200,8 @@ TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows
     SetComment("p001.jpg", "first");
     WriteCommentFile("p001.jpg", "long");
     Tshowimgf_f1* window = OpenWindow("p001.jpg");
-    ASSERT_TRUE(window);
+    Tshowimgf_f1* second = OpenWindow("p001.jpg");
+    ASSERT_TRUE(window && second);
     Mark({"p001.jpg", "p004.jpg"});
     // The questions come from the last marked cell to the first.
     dialogs.texts = {QString("d.jpg"), QString("a 1.jpg")};
@@ -221,6 +222,7 @@ TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows
     EXPECT_EQ(window->ImagePath, pics.FilePath("a 1.jpg"));
     EXPECT_EQ(window->ImageName, "a 1.jpg");
     EXPECT_TRUE(window->windowTitle().startsWith("画像の表示  " + pics.FilePath("a 1.jpg") + "  ("));
+    EXPECT_EQ(second->windowTitle(), window->windowTitle());
     EXPECT_TRUE(messages.boxes.empty());
 
     // The stored index keeps the record under its new name.

@@ -126,6 +126,11 @@ TEST_F(ImageWindows, TheViewCommandOpensTheMarkedCellsOrTheOneUnderThePointer) {
     EXPECT_EQ(Shown().last(), pics.FilePath("p004.jpg"));
 
     f().MenuItem("pm1_disp")->trigger();
+    // No paths: not even the marks change.
+    f().dg1->SetCells(0, 0, "1");
+    f().CloseImageWindowsOfPaths({});
+    EXPECT_EQ(f().HasMarkedCells(), 1);
+    EXPECT_EQ(f().ImageWindows().size(), 4);
     f().CloseImageWindows();
     EXPECT_TRUE(f().ImageWindows().isEmpty());
 }

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <gtest/gtest.h>
@@ -124,6 +125,11 @@ TEST_F(ImageWindow, ZoomItemsCaptionsAndTheirCheckMark) {
     EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
     w.ZoomItems[8]->trigger();
 
+    // The user's own size goes back to the picture's.
+    w.resize(100, 90);
+    w.pm1_adjust->trigger();
+    EXPECT_EQ(w.size(), QSize(600, 400));
+
     QAction wrong(QStringLiteral("x"));
     wrong.setObjectName(QStringLiteral("S12"));
     EXPECT_THROW(w.ZoomItemClick(&wrong), Exception);
@@ -133,11 +139,29 @@ TEST_F(ImageWindow, ZoomItemsCaptionsAndTheirCheckMark) {
 
 // Bars that a picture larger than the first window brought out go once the window fits it.
 TEST_F(ImageWindow, AFittedWindowShowsNoScrollBars) {
-    Tshowimgf_f1& w = Open(900, 700);
+    Tshowimgf_f1& w = Open(700, 500);
     QApplication::processEvents();
-    EXPECT_EQ(w.sb1->viewport()->size(), QSize(900, 700));
+    EXPECT_EQ(w.sb1->viewport()->size(), QSize(700, 500));
     EXPECT_FALSE(w.sb1->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
+}
+
+// A picture larger than the screen: the window stops at the screen and the rest scrolls.
+TEST_F(ImageWindow, AWindowNeverOutgrowsItsScreen) {
+    Tshowimgf_f1& w = Open(300, 200);
+    w.SetZoom(1000, 1000);
+    QApplication::processEvents();
+    const QSize screen = w.screen()->availableGeometry().size();
+    EXPECT_EQ(w.size(), screen.boundedTo(QSize(3000, 2000)));
+    EXPECT_EQ(w.windowTitle(), Caption(300, 200, 3000, 2000));
+    const QScrollBar* across = w.sb1->horizontalScrollBar();
+    EXPECT_TRUE(across->isVisible());
+    EXPECT_EQ(across->maximum(), 3000 - w.sb1->viewport()->width());
+
+    // A slide window takes its zoomed size.
+    w.UseSlideShowMenu();
+    w.SetZoom(1000, 1000);
+    EXPECT_EQ(w.size(), QSize(3000, 2000));
 }
 
 TEST_F(ImageWindow, AQuarterOfThreePixelsIsNoPixel) {

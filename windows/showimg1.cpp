@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -31,7 +32,7 @@ const QString CaptionTitle = QStringLiteral("画像の表示");
 constexpr int InitialWidth = 503;
 constexpr int InitialHeight = 440;
 constexpr int NaturalZoomItem = 4;  // the item of 100 %
-// X11 cannot make a window larger than this; a larger picture scrolls inside it.
+// X11 cannot make a window larger than this.
 constexpr int MaxWindowSide = 32767;
 
 int32_t Scaled(int32_t size, int32_t percent) { return int32_t(int64_t(size) * percent / 100); }
@@ -48,7 +49,8 @@ TImage::TImage(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral
 
 void TImage::LoadFromFile(const QString& path) {
     picture_.LoadFromFile(path);
-    image_ = picture_.Graphic()->ToBitmap().Image().convertToFormat(QImage::Format_RGB32);
+    // Shares the pixels of a bitmap picture: a large picture is held once.
+    image_ = picture_.Graphic()->ToBitmap().Image();
     if (AutoSize) SetSize(picture_.Width(), picture_.Height());
     emit Changed();
 }
@@ -224,8 +226,13 @@ void Tshowimgf_f1::ShowCaption(int32_t Depth) {
 
 void Tshowimgf_f1::RefreshCaption() { ShowCaption(BitDepth); }
 
+// A window larger than its screen could not be seen whole, and its backing image would take the
+// memory of the whole zoomed picture: it stops at the screen, and the rest scrolls. A slide window
+// keeps its zoomed size, the slide show centring it over the screen.
 void Tshowimgf_f1::FitToImage() {
-    resize(std::clamp(ig1->Width(), 1, MaxWindowSide), std::clamp(ig1->Height(), 1, MaxWindowSide));
+    QSize limit(MaxWindowSide, MaxWindowSide);
+    if (popup_ != pm2 && screen()) limit = limit.boundedTo(screen()->availableGeometry().size());
+    resize(std::clamp(ig1->Width(), 1, std::max(1, limit.width())), std::clamp(ig1->Height(), 1, std::max(1, limit.height())));
     sb1->SetRanges(ig1->Width(), ig1->Height());
     RefreshCaption();
 }

@@ -47,7 +47,7 @@ public:
     // held before.
     void LoadFromFile(const QString& path);
     ::Picture& Picture() { return picture_; }
-    // The picture as shown: 32-bit pixels of its natural size.
+    // The picture's pixels at its natural size.
     const QImage& Image() const { return image_; }
 
     int32_t Width() const { return width_; }

@@ -3,13 +3,16 @@
 #include "platform/files/Trash.h"
 #include "platform/ui/MessageService.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -19,6 +22,7 @@ namespace {
 const QString TitleConfirm = QStringLiteral("確認");
 const QString TitleError = QStringLiteral("ｴﾗｰ");
 constexpr size_t CopyChunk = 1 << 20;
+constexpr int ProgressAfterMs = 1000;  // shorter work shows no progress window
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -165,6 +169,30 @@ Facts Examine(const QString& path) {
 
 bool SameFile(const Facts& a, const Facts& b) { return a.exists && b.exists && a.st.st_dev == b.st.st_dev && a.st.st_ino == b.st.st_ino; }
 
+// The operation's progress, file by file, in a window that shows itself only when the work lasts;
+// its cancel stops the operation before the next file.
+class Progress {
+public:
+    Progress(FileOperation operation, int count) {
+        if (count < 2 || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        dialog_ = std::make_unique<QProgressDialog>(QString(), QStringLiteral("ｷｬﾝｾﾙ"), 0, count);
+        dialog_->setWindowTitle(QStringLiteral("ファイルの") + Verb(operation));
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        dialog_->setMinimumDuration(ProgressAfterMs);
+        dialog_->setAutoReset(false);
+    }
+    // False once the user cancelled.
+    bool At(int index, const QString& path) {
+        if (!dialog_) return true;
+        dialog_->setLabelText(path);
+        dialog_->setValue(index);
+        return !dialog_->wasCanceled();
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> dialog_;
+};
+
 class Operation {
 public:
     Operation(const FileOpRequest& request, std::vector<bool>& done) : r_(request), done_(done) {}
@@ -173,7 +201,11 @@ public:
         done_.assign(size_t(r_.sources.size()), false);
         if (r_.operation == FileOperation::Delete) return Delete();
         if (r_.operation != FileOperation::Rename && !TargetsAreFolders()) return FileOpIncomplete;
-        for (int i = 0; i < r_.sources.size() && !aborted_; ++i) done_[size_t(i)] = Transfer(i);
+        Progress progress(r_.operation, int(r_.sources.size()));
+        for (int i = 0; i < r_.sources.size() && !aborted_; ++i) {
+            aborted_ = !progress.At(i, r_.sources[i]);
+            if (!aborted_) done_[size_t(i)] = Transfer(i);
+        }
         return Result();
     }
 
@@ -246,7 +278,11 @@ private:
         const QString what = r_.sources.size() == 1 ? QStringLiteral("'%1' を").arg(r_.sources[0])
                                                     : QStringLiteral("これらの %1 個の項目を").arg(r_.sources.size());
         if (Ask(what + where + QStringLiteral("しますか？"), MsgButtons::YesNo) != mrYes) return FileOpAborted;
-        for (int i = 0; i < r_.sources.size() && !aborted_; ++i) done_[size_t(i)] = DeleteOne(r_.sources[i], toTrash);
+        Progress progress(r_.operation, int(r_.sources.size()));
+        for (int i = 0; i < r_.sources.size() && !aborted_; ++i) {
+            aborted_ = !progress.At(i, r_.sources[i]);
+            if (!aborted_) done_[size_t(i)] = DeleteOne(r_.sources[i], toTrash);
+        }
         return Result();
     }
 
