@@ -255,7 +255,9 @@ public:
     void EditMarkedComments();
     void EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount);
     void EditMarkedFileComments();
-    // The long-comment file of an entry: in the cache folder, the file's name with ".qd1" appended.
+    // The long-comment file of an entry: in the cache folder, the file's name with ".qd1" appended;
+    // LongCommentFile is empty without a cache folder, LongCommentPath raises then.
+    static QString LongCommentFile(DReadThread* Builder, const QString& Name);
     QString LongCommentPath(const QString& Name);
     QPointer<Tshowimgf_f1> SlideForm;  // the slide window on show; gone when something else closed it
     // Connects the items above; called once by the constructor.

@@ -92,12 +92,18 @@ void Tmainf_f1::EditMarkedFileComments() {
             if (dg1->Cells(col, row) == Marked) EditCellFileComment(col, row, cols);
 }
 
-QString Tmainf_f1::LongCommentPath(const QString& Name) {
-    QString dir = ReadThread ? ReadThread->GetCacheDir() : QString();
-    // Without a cache folder the file would land at the file system's root.
-    if (dir.isEmpty()) throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。").arg(Name + LongCommentExtension));
+QString Tmainf_f1::LongCommentFile(DReadThread* Builder, const QString& Name) {
+    QString dir = Builder ? Builder->GetCacheDir() : QString();
+    if (dir.isEmpty()) return QString();
     AddOrStripBackslash(dir, 0);
     return dir + Name + LongCommentExtension;
+}
+
+QString Tmainf_f1::LongCommentPath(const QString& Name) {
+    const QString file = LongCommentFile(ReadThread, Name);
+    // Without a cache folder the file would land at the file system's root.
+    if (file.isEmpty()) throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。").arg(Name + LongCommentExtension));
+    return file;
 }
 
 void Tmainf_f1::EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount) {

@@ -21,7 +21,6 @@
 namespace {
 
 const QString Marked = QStringLiteral("1");
-const QString CommentSuffix = QStringLiteral(".qd1");
 const QString RenameCaption = QStringLiteral("ファイル名の変更");
 const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
 constexpr uint8_t AddMode = 2;
@@ -52,36 +51,27 @@ void RefuseName(const QString& name) { ShowErrorWithBeep(QStringLiteral("'%1' �
 
 QString FileName(const QString& path) { return QFileInfo(path).fileName(); }
 
-// The long comment of the named entry of the open folder.
-QString CommentFile(DReadThread* builder, const QString& name) {
-    if (!builder) return QString();
-    QString dir = builder->GetCacheDir();
-    if (dir.isEmpty()) return QString();
-    AddOrStripBackslash(dir, AddMode);
-    return dir + name + CommentSuffix;
-}
-
 void RenameComment(DReadThread* builder, const QString& oldName, const QString& newName) {
-    const QString from = CommentFile(builder, oldName);
-    if (!from.isEmpty() && QFile::exists(from)) QFile::rename(from, CommentFile(builder, newName));
+    const QString from = Tmainf_f1::LongCommentFile(builder, oldName);
+    if (!from.isEmpty() && QFile::exists(from)) QFile::rename(from, Tmainf_f1::LongCommentFile(builder, newName));
 }
 
 // A deleted picture's comment goes to the Trash with it, so that both can be restored.
 void TrashComment(DReadThread* builder, const QString& name) {
-    const QString file = CommentFile(builder, name);
+    const QString file = Tmainf_f1::LongCommentFile(builder, name);
     if (!file.isEmpty() && QFile::exists(file)) MoveToTrash(file);
 }
 
 // A moved picture's comment goes into the cache folder the catalogue keeps in the target folder,
 // when there is one; else it stays where it was.
 void MoveComment(DReadThread* builder, const QString& name, QString target) {
-    const QString file = CommentFile(builder, name);
+    const QString file = Tmainf_f1::LongCommentFile(builder, name);
     if (file.isEmpty() || !QFile::exists(file)) return;
     AddOrStripBackslash(target, AddMode);
     const QString cacheDir = target + ExeBaseName;
     const QFileInfo dir(cacheDir);
     // Across file systems the rename copies; it never replaces a comment already there.
-    if (dir.isDir() && !dir.isSymLink()) QFile::rename(file, cacheDir + QLatin1Char('/') + name + CommentSuffix);
+    if (dir.isDir() && !dir.isSymLink()) QFile::rename(file, cacheDir + QLatin1Char('/') + QFileInfo(file).fileName());
 }
 
 // Without a builder (the folder closed meanwhile) there is nothing to follow.
