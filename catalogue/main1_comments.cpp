@@ -100,7 +100,7 @@ QString Tmainf_f1::LongCommentFile(DReadThread* Builder, const QString& Name) {
 }
 
 QString Tmainf_f1::LongCommentPath(const QString& Name) {
-    const QString file = LongCommentFile(ReadThread, Name);
+    const QString file = LongCommentFile(ReadThread.get(), Name);
     // Without a cache folder the file would land at the file system's root.
     if (file.isEmpty()) throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。").arg(Name + LongCommentExtension));
     return file;
