@@ -38,12 +38,7 @@ protected:
         CatalogueWindow::WritePictures(pics, Entries);
         val_stype = 1;  // by name
         val_shl = 0;
-        w.Show(4 * 131 + 20, 3 * 131 + 80);
-        w.Open(pics.Path().chopped(1));
-        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
-        f().FitWindowToGrid();
-        QApplication::processEvents();
-        ASSERT_EQ(f().dg1->ColCount(), 4);
+        ASSERT_TRUE(w.ShowFourColumnsOf(pics.Path().chopped(1)));
     }
 
     Tmainf_f1& f() { return *w.form; }

@@ -32,13 +32,7 @@ protected:
         val_shl = 0;
         flag_ccell = 0;
         flag_wread = 0;
-        // Four whole cells across.
-        w.Show(4 * 131 + 20, 3 * 131 + 80);
-        w.Open(pics.Path().chopped(1));
-        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
-        f().FitWindowToGrid();
-        QApplication::processEvents();
-        ASSERT_EQ(f().dg1->ColCount(), 4);
+        ASSERT_TRUE(w.ShowFourColumnsOf(pics.Path().chopped(1)));
     }
 
     Tmainf_f1& f() { return *w.form; }

@@ -64,12 +64,7 @@ protected:
         val_pcesllsz = 0;
         flag_gprths = 0;
         flag_gpvhs = 1;
-        w.Show(4 * 131 + 20, 3 * 131 + 80);
-        w.Open(pics.Path().chopped(1));
-        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
-        f().FitWindowToGrid();
-        QApplication::processEvents();
-        ASSERT_EQ(f().dg1->ColCount(), 4);
+        ASSERT_TRUE(w.ShowFourColumnsOf(pics.Path().chopped(1)));
     }
     void TearDown() override { SetPrinter(nullptr); }
 

@@ -5,6 +5,7 @@
 #include "platform/pictures/PictureFormats.h"
 #include "platform/files/Streams.h"
 #include "settings/ProgramGlobals.h"
+#include "shell/DirMontr.h"
 #include "shell/vfolder2.h"
 #include "support/CountedPicture.h"
 #include "support/PictureFixtures.h"
@@ -57,6 +58,15 @@ Tmainf_f1& CatalogueWindow::Show(int width, int height) {
 }
 
 void CatalogueWindow::Open(const QString& folder) { form->FolderView->SetFolder(folder); }
+
+bool CatalogueWindow::ShowFourColumnsOf(const QString& folder) {
+    Show(4 * 131 + 20, 3 * 131 + 80);
+    Open(folder);
+    if (!WaitUntil([&] { return FolderMonitor->Active(); })) return false;
+    form->FitWindowToGrid();
+    QApplication::processEvents();
+    return form->dg1->ColCount() == 4;
+}
 
 void CatalogueWindow::WritePictures(const TestFolder& folder, int count, int firstSeed) {
     for (int i = 0; i < count; ++i) {

@@ -34,6 +34,9 @@ public:
     Tmainf_f1& Show(int width = 560, int height = 460);
     // Selects the folder in the folder view, as a click there does; folder without its trailing "/".
     void Open(const QString& folder);
+    // Shows the window four cells of 128 x 128 wide, opens the folder (without its trailing "/") and waits
+    // until it is built and watched; false when that did not happen.
+    bool ShowFourColumnsOf(const QString& folder);
     // count JPEGs named p000.jpg ... into folder, each a different picture.
     static void WritePictures(const TestFolder& folder, int count, int firstSeed = 0);
     // Runs action once, from the event loop, as soon as ready() holds: inside the window's own waits.
