@@ -1,5 +1,6 @@
 #include "platform/text/Registry.h"
 
+#include "platform/files/Streams.h"
 #include "platform/text/Convert.h"
 
 #include <QDir>
@@ -333,34 +334,6 @@ private:
     Fd fd_;
 };
 
-void WriteAll(int fd, const QByteArray& bytes, const QString& path) {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) RaiseWriteError(path);
-        done += n;
-    }
-}
-
-// A temporary file in the same folder, flushed to disk, then renamed over the old file.
-void ReplaceFile(const QString& path, const QByteArray& bytes) {
-    const QString folder = QFileInfo(path).absolutePath();
-    QByteArray temp = Encoded(path + QStringLiteral(".XXXXXX"));
-    Fd fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) RaiseWriteError(path);
-    try {
-        WriteAll(fd.get(), bytes, path);
-        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) RaiseWriteError(path);
-        if (::rename(temp.constData(), Encoded(path).constData()) != 0) RaiseWriteError(path);
-    } catch (...) {
-        ::unlink(temp.constData());
-        throw;
-    }
-    Fd dir(::open(Encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 }  // namespace
 
 struct Registry::Data {
@@ -441,7 +414,11 @@ void Registry::Close() {
     // A file too large to be read again would lose every value in it.
     const QByteArray bytes = Format(current);
     if (bytes.size() > MaxRegistryFileSize) RaiseTooLarge(path);
-    ReplaceFile(path, bytes);
+    try {
+        ReplaceFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const EWriteError& e) {
+        throw ERegistryException(e.Message());
+    }
     d_->hive = std::move(current);
     d_->changes.clear();
 }
