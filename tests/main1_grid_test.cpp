@@ -294,8 +294,6 @@ TEST_F(CatalogueGrid, FilesWhoseNamesCannotBeListedAreCountedInTheStatusBar) {
     f().ReloadFolder(1);
     ASSERT_TRUE(WaitUntil([&] { return f().Refreshing == 0 && FolderMonitor->Active(); }));
     EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝10 (名前を扱えないファイル＝2)");
-    // The temporary folder cannot remove a name that is not text.
-    ::unlink((folder + "caf\xe9.jpg").constData());
 }
 
 TEST_F(CatalogueGrid, ClearStatusTextAndTheStoppedBuildersProgressWindow) {

@@ -342,7 +342,8 @@ void PointSusieFolderAt(const TestFolder& folder) {
 }
 
 TEST(MainWindowPlugins, FailingHostLeavesEveryOtherObjectInPlace) {
-    WorkDir = TestFolder().FilePath("wrk/");
+    const TestFolder work;
+    WorkDir = work.FilePath("wrk/");
     RecordingMessages messages;
     const TSPIs first;  // a second host cannot be made
     val_usespi = 1;

@@ -3,8 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <ftw.h>
+#include <stdio.h>
 
 TestFolder::TestFolder() { dir_.setAutoRemove(true); }
+
+TestFolder::~TestFolder() {
+    const auto remove = [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path), 0; };
+    ::nftw(QFile::encodeName(dir_.path()).constData(), remove, 16, FTW_DEPTH | FTW_PHYS);
+}
 
 QString TestFolder::Write(const QString& name, const QByteArray& bytes) const {
     const QString path = FilePath(name);

@@ -7,6 +7,10 @@
 class TestFolder {
 public:
     TestFolder();
+    // Removes the folder also where its names are not text (which the temporary folder cannot).
+    ~TestFolder();
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
     // The folder's path with a trailing "/".
     QString Path() const { return dir_.path() + '/'; }
     QString FilePath(const QString& name) const { return Path() + name; }
