@@ -144,7 +144,8 @@ public:
     void PauseThread();
     void LowerThreadPriority();
     void RestoreThreadPriority();
-    void SendThreadCommand(TThreadCommand Command, const QString& Path);
+    // Hands the builder a command with its path or list of names once it has served the last one.
+    void SendThreadCommand(TThreadCommand Command, const QString& Path, const QStringList& Files = {});
     // Acts on the builder's current report: wParam as WM_THREADSTATUS brought it, 0 when polling.
     void HandleThreadStatus(intptr_t wParam = 0);
     void WMThreadStatus(intptr_t wParam);

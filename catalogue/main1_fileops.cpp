@@ -380,14 +380,14 @@ void Tmainf_f1::RereadCell(int32_t Col, int32_t Row, int32_t ColCount) {
 void Tmainf_f1::RereadMarkedCells() {
     if (FolderLoaded == 0 || !ReadThread) return;
     MonitorOff guard;
-    ReadThread->CommandFiles.Clear();
+    QStringList names;
     const int32_t cols = dg1->ColCount();
     for (int32_t row = 0; row < dg1->RowCount(); ++row)
         for (int32_t col = 0; col < cols; ++col) {
             if (dg1->Cells(col, row) != Marked) continue;
             const QString name = CellFileName(col, row, cols);
-            if (!name.isEmpty()) ReadThread->CommandFiles.Add(name);
+            if (!name.isEmpty()) names.append(name);
         }
     Refreshing = 1;
-    SendThreadCommand(TThreadCommand::tcRereadList, QString());
+    SendThreadCommand(TThreadCommand::tcRereadList, QString(), names);
 }

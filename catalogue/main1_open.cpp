@@ -212,7 +212,7 @@ void Tmainf_f1::RestoreThreadPriority() {
     if (ReadThread) ReadThread->SetPriority(SavedPriority);
 }
 
-void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
+void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path, const QStringList& Files) {
     if (FolderLoaded == 0 || !ReadThread) return;
     if (ThreadPaused == 1) ContinueThread();
     DReadThread* builder = ReadThread.get();
@@ -222,7 +222,7 @@ void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
         if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
         AwaitBuilder(wproc2_ != PolledMode);
     };
-    // The builder reads the path while it serves a command: the next one waits until that is done.
+    // The builder reads the path and the names while it serves a command: the next one waits until that is done.
     auto serving = [&] {
         const TThreadCommand c = builder->Command;
         return c != TThreadCommand::tcNone && c != TThreadCommand::tcDone;
@@ -230,6 +230,8 @@ void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path) {
     while (IsCurrentBuilder(generation) && serving()) pass();
     if (!IsCurrentBuilder(generation)) return;
     builder->CommandPath = Path;
+    builder->CommandFiles.Clear();
+    for (const QString& name : Files) builder->CommandFiles.Add(name);
     builder->Command = Command;
     if (wproc2_ != 1 && wproc2_ != PolledMode) return;
     while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) pass();

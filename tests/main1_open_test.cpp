@@ -386,6 +386,29 @@ TEST_F(OpeningFolders, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
         std::chrono::seconds(10)));
 }
 
+// A list command's names are handed over only once the builder has served the last list: it reads them meanwhile.
+TEST_F(OpeningFolders, AListCommandLeavesTheNamesTheBuilderServesAlone) {
+    CatalogueWindow::WritePictures(pics, 3);
+    val_wproc2 = 3;  // commands run in the background
+    Tmainf_f1& f = w.Show();
+    w.Open(pics.Path().chopped(1));
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    const int before = CatalogueWindow::jpegLoads;
+    CatalogueWindow::jpegHeld = true;
+    f.SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p000.jpg", "p001.jpg"});
+    ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
+    QStringList served;
+    CatalogueWindow::WhenReady([] { return true; }, [&] {
+        for (int i = 0; i < f.ReadThread->CommandFiles.Count(); ++i) served.append(f.ReadThread->CommandFiles.Strings(i));
+        CatalogueWindow::jpegHeld = false;
+    });
+    f.SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p002.jpg"});
+    EXPECT_EQ(served, QStringList({"p000.jpg", "p001.jpg"}));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return f.ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + 3; },
+        std::chrono::seconds(10)));
+}
+
 // While the builder is held, the opening's wait for the whole scan sleeps between the events it serves.
 TEST_F(OpeningFolders, WaitsForTheBuilderSleepInsteadOfSpinning) {
     CatalogueWindow::WritePictures(pics, 3);
