@@ -37,7 +37,7 @@ if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
   pids+=($!)
   for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
 fi
-export DISPLAY=$display
+export DISPLAY=$display QT_QPA_PLATFORM=xcb
 HKCU_FILE="$work/hkcu.reg" XDG_DATA_HOME="$work/data" "$bin" start >"$work/log" 2>&1 &
 pids+=($!)
 
