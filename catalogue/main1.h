@@ -122,12 +122,14 @@ public:
     void mm1_help_keywordClick();
     void mm1_help_usehelpClick();
     void mm1_help_verinfoClick();
-    // A rebuild deletes the cache: the short comments and their colours are kept by file name and
-    // given to the entries of the same names once the folder's new builder is ready.
+    // A rebuild deletes the cache, a new thumbnail size starts another: the short comments and their
+    // colours are kept by file name and given to the entries of the same names once the folder's new
+    // builder is ready; the long-comment files follow into the new cache's folder.
     void KeepComments();
     void CarryOverComments();
     QHash<QString, FileInfoRecord> KeptComments;
     QString KeptCommentsFolder;
+    QString KeptCommentsCacheDir;
     // The pop-up's sibling call: each picture of the marked cells, or the one under the pointer.
     void pm1_special_beltraClick();
     void CallBeltraForMarked();

@@ -17,6 +17,8 @@
 #include "windows/opt1.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <mutex>
 
@@ -30,6 +32,16 @@ const QString MsgHelpMissing = QStringLiteral("ヘルプファイルが見つか
 const QString MsgHelpNotOpened = QStringLiteral("ヘルプファイルを開くことができません\n%1");
 
 bool HasOwnComment(const FileInfoRecord& r) { return r.CommentLength > 0 || TColor(r.CommentColor) != NewEntryCommentColor; }
+
+// A new cache in the central store has a folder of its own: the long comments go there, never
+// replacing one, and the old folder goes once it is empty.
+void MoveLongComments(const QString& from, const QString& to) {
+    if (from.isEmpty() || to.isEmpty() || QFileInfo(from) == QFileInfo(to)) return;
+    const QDir old(from);
+    for (const QFileInfo& file : old.entryInfoList({QStringLiteral("*.qd1")}, QDir::Files | QDir::Hidden))
+        if (!file.isSymLink()) QFile::rename(file.filePath(), to + QLatin1Char('/') + file.fileName());
+    QDir().rmdir(from);
+}
 
 }  // namespace
 
@@ -107,6 +119,7 @@ void Tmainf_f1::mm1_disp_rtyClick() {
 void Tmainf_f1::KeepComments() {
     KeptComments.clear();
     KeptCommentsFolder = FolderPath;
+    KeptCommentsCacheDir = ReadThread->GetCacheDir();
     std::lock_guard lock(ReadThread->ListLock());
     const int32_t shown = ReadThread->ShownCount();
     for (int32_t d = 0; d < shown; ++d) {
@@ -117,8 +130,9 @@ void Tmainf_f1::KeepComments() {
 
 // A comment given to a new entry before the builder was ready is the user's newer one and stays.
 void Tmainf_f1::CarryOverComments() {
-    if (KeptComments.isEmpty() || KeptCommentsFolder != FolderPath || !ReadThread) return;
-    {
+    if (KeptCommentsFolder.isEmpty()) return;
+    if (KeptCommentsFolder == FolderPath && ReadThread) {
+        MoveLongComments(KeptCommentsCacheDir, ReadThread->GetCacheDir());
         std::lock_guard lock(ReadThread->ListLock());
         const int32_t shown = ReadThread->ShownCount();
         for (int32_t d = 0; d < shown; ++d) {
@@ -132,6 +146,7 @@ void Tmainf_f1::CarryOverComments() {
     }
     KeptComments.clear();
     KeptCommentsFolder.clear();
+    KeptCommentsCacheDir.clear();
 }
 
 void Tmainf_f1::mm1_disp_stopClick() {
@@ -194,6 +209,7 @@ void Tmainf_f1::mm1_setup_optionClick() {
         ThumbHeight = val_cSizeY;
         LayoutGrid(ThumbWidth, ThumbHeight);
         FitWindowToGrid();
+        if (ReadThread) KeepComments();
         ReloadFolder(0);  // a new cell image and a builder of the new size
     }
 }

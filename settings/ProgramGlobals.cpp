@@ -4,6 +4,7 @@
 #include "baselib/ccdll1.h"
 #include "platform/text/Errors.h"
 #include "platform/files/UserName.h"
+#include "platform/text/Registry.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,14 @@ void WriteSetting(ZVIni1& store, const Setting& s) {
                    [&](const BoolSetting& v) { store.WriteBool(section, key, *v.variable != 0); },
                    [&](const ByteSetting& v) { store.WriteInteger(section, key, *v.variable); },
                    [&](const ColorSetting& v) { store.WriteString(section, key, ColorToString(*v.variable)); },
-                   [&](const StringSetting& v) { store.WriteString(section, key, *v.variable); },
+                   [&](const StringSetting& v) {
+                       // A text the file cannot hold (a folder named with a line break) keeps what
+                       // was stored; the other settings are saved all the same.
+                       try {
+                           store.WriteString(section, key, *v.variable);
+                       } catch (const ERegistryException&) {
+                       }
+                   },
                },
                s.ref);
 }

@@ -278,6 +278,48 @@ TEST_F(MainMenuCommands, RebuildKeepsTheShortCommentsOfTheFilesThatRemain) {
     EXPECT_EQ(comment("p001.jpg"), std::pair(QStringLiteral("海辺の写真"), 0x00FF00));
 }
 
+// The central store gives a rebuilt cache a folder of its own: the long comments go along, and a
+// new thumbnail size keeps the short ones too.
+TEST_F(MainMenuCommands, RebuildAndANewSizeKeepTheCommentsOfACacheInTheCentralStore) {
+    flag_usfir = 1;
+    Open(other);
+    ASSERT_EQ(form().ReadThread->InCentralStore, 1);
+    const QByteArray rtf = "{\\rtf1 long comment}";
+    {
+        QFile file(Tmainf_f1::LongCommentFile(form().ReadThread.get(), "p000.jpg"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(rtf);
+    }
+    auto longComment = [&] {
+        QFile file(Tmainf_f1::LongCommentFile(form().ReadThread.get(), "p000.jpg"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
+    auto shortComment = [&] {
+        std::lock_guard lock(form().ReadThread->ListLock());
+        return form().ReadThread->InfoAt(form().ReadThread->IndexOfName("p001.jpg"))->Info.CommentText();
+    };
+    {
+        std::lock_guard lock(form().ReadThread->ListLock());
+        form().ReadThread->InfoAt(form().ReadThread->IndexOfName("p001.jpg"))->Info.SetCommentText(QStringLiteral("短い"));
+    }
+    const QString oldCacheDir = form().ReadThread->GetCacheDir();
+    Run("mm1_disp_rty");
+    ASSERT_TRUE(WaitUntil(Ready));
+    EXPECT_EQ(longComment(), rtf);
+    EXPECT_FALSE(QFileInfo::exists(oldCacheDir));
+    EXPECT_EQ(shortComment(), QStringLiteral("短い"));
+
+    AnswerDialog<Toptf_f1>([](Toptf_f1& d) {
+        d.se_scSizeX->setValue(96);
+        d.bt_ok->click();
+    });
+    Run("mm1_setup_option");
+    ASSERT_TRUE(WaitUntil(Ready));
+    ASSERT_EQ(ThumbWidth, 96);
+    EXPECT_EQ(longComment(), rtf);
+    EXPECT_EQ(shortComment(), QStringLiteral("短い"));
+}
+
 TEST_F(MainMenuCommands, OptionsWithANewThumbnailSizeRebuildTheFolderUnlessExistingSizesWin) {
     AnswerDialog<Toptf_f1>([](Toptf_f1& d) {
         d.se_scSizeX->setValue(96);

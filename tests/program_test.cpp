@@ -394,6 +394,19 @@ TEST_F(Program, SaveKeepsWhatAnotherProgramWroteMeanwhile) {
     EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "flag_usefn"), RegValue::String("1"));
 }
 
+// A folder may be named with a line break, which the settings file cannot hold: that one setting
+// keeps what was stored, every other is saved.
+TEST_F(Program, ATextTheFileCannotHoldLeavesTheOtherSettingsSaved) {
+    InitPaths(exe);
+    LoadSettings();
+    val_lastdatadir = "/tmp/first\nsecond/";
+    val_titlewait = 7;
+    EXPECT_NO_THROW(SaveSettings());
+    ::Registry reg(registryPath);
+    EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "option", "val_titlewait"), RegValue::String("7"));
+    EXPECT_EQ(reg.ReadValue(SettingsKeyPath + "sta", "val_lastdatadir"), std::nullopt);
+}
+
 TEST_F(Program, StoredTextsReadAsTheirKinds) {
     LayRegistry("[SOFTWARE\\ostrel\\QUIMBO\\option]\n"
                 "\"val_stype\"=\"259\"\n"

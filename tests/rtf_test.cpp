@@ -2,9 +2,12 @@
 // and files that are not RTF load as text.
 #include "platform/text/Rtf.h"
 
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QTextFragment>
 #include <gtest/gtest.h>
 
@@ -128,6 +131,23 @@ TEST(Rtf, DamagedFilesReadWithoutFailing) {
         LoadRtfOrText(doc, data);
         EXPECT_LT(doc.toPlainText().size(), 100);
     }
+}
+
+// A long comment of one paragraph in many formatted runs, read into a laid-out editor: the layout
+// is made once, so the load ends in moments (it took minutes when every run laid the line out again).
+TEST(Rtf, AParagraphOfManyRunsLoadsWithoutLayingItOutForEachRun) {
+    constexpr int Runs = 100000;
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < Runs; ++i) rtf += i % 2 ? "{\\b a}" : "{\\i b}";
+    rtf += "}";
+    QTextEdit editor;
+    editor.resize(400, 300);
+    editor.document()->documentLayout();  // the editor's layout follows every change
+    QElapsedTimer timer;
+    timer.start();
+    LoadRtfOrText(*editor.document(), rtf);
+    EXPECT_LT(timer.elapsed(), 60000);  // a bound only for a hang
+    EXPECT_EQ(editor.document()->toPlainText().size(), Runs);
 }
 
 }  // namespace

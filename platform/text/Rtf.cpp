@@ -457,7 +457,11 @@ void LoadRtfOrText(QTextDocument& document, const QByteArray& data) {
     document.clear();
     if (IsRtf(data)) {
         const QByteArray rtf = data.trimmed();
+        // One edit for the whole file: the layout is made once, not again for every run of text.
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
         RtfReader(document, rtf).Read();
+        edit.endEditBlock();
         return;
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
