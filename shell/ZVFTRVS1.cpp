@@ -68,14 +68,33 @@ void ZVFTreeViews1::FillChildren(QTreeWidgetItem* parent, const std::shared_ptr<
     std::stable_sort(children.begin(), children.end(), [&](const ShellFolder::Child& a, const ShellFolder::Child& b) {
         return folder->CompareIDs(a.item, b.item) < 0;
     });
-    for (const ShellFolder::Child& child : children) {
-        auto* node = new Node({folder, child.item});
-        node->setText(0, folder->GetDisplayNameOf(child.item));
-        node->setChildIndicatorPolicy(child.hasSubfolders ? QTreeWidgetItem::ShowIndicator
-                                                          : QTreeWidgetItem::DontShowIndicator);
-        node->setIcon(0, ShellIcon(ConcatIdLists(folderIdList, child.item)));
-        parent->addChild(node);
-    }
+    for (const ShellFolder::Child& child : children) parent->addChild(MakeNode(folder, folderIdList, child));
+}
+
+QTreeWidgetItem* ZVFTreeViews1::MakeNode(const std::shared_ptr<const ShellFolder>& folder, const ItemIdList& folderIdList,
+                                         const ShellFolder::Child& child) {
+    auto* node = new Node({folder, child.item});
+    node->setText(0, folder->GetDisplayNameOf(child.item));
+    node->setChildIndicatorPolicy(child.hasSubfolders ? QTreeWidgetItem::ShowIndicator
+                                                      : QTreeWidgetItem::DontShowIndicator);
+    node->setIcon(0, ShellIcon(ConcatIdLists(folderIdList, child.item)));
+    return node;
+}
+
+// A folder made after its parent was read gets its node, in the folder's order, once a path leads to it.
+QTreeWidgetItem* ZVFTreeViews1::AddLateChild(QTreeWidgetItem* item, const std::shared_ptr<const ShellFolder>& folder,
+                                             const ItemIdList& Item) {
+    const std::vector<ShellFolder::Child> children = folder->EnumFolders().value_or(std::vector<ShellFolder::Child>());
+    const auto late = std::find_if(children.begin(), children.end(), [&](const ShellFolder::Child& child) {
+        return CompareIdLists(*folder, child.item, Item) == 0;
+    });
+    if (late == children.end()) return item;
+    int at = 0;
+    while (at < item->childCount() && CompareIdLists(*folder, InfoOf(item->child(at))->IdList, late->item) < 0) ++at;
+    QTreeWidgetItem* node = MakeNode(folder, NodeIdList(item), *late);
+    item->insertChild(at, node);
+    item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    return node;
 }
 
 // A marked node without children is read now; false when its folder cannot be bound.
@@ -117,7 +136,7 @@ QTreeWidgetItem* ZVFTreeViews1::FindChildNode(QTreeWidgetItem* item, const ItemI
     for (int i = 0; i < item->childCount(); ++i) {
         if (CompareIdLists(*folder, InfoOf(item->child(i))->IdList, Item) == 0) return item->child(i);
     }
-    return item;
+    return AddLateChild(item, folder, Item);
 }
 
 void ZVFTreeViews1::SelectFolderIdList(const ItemIdList& IdList) {

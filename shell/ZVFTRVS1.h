@@ -45,6 +45,10 @@ private:
     bool CanExpand(QTreeWidgetItem* item);
     ItemIdList NodeIdList(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* ExpandToIdList(const ItemIdList& IdList);
+    static QTreeWidgetItem* MakeNode(const std::shared_ptr<const ShellFolder>& folder, const ItemIdList& folderIdList,
+                                     const ShellFolder::Child& child);
+    QTreeWidgetItem* AddLateChild(QTreeWidgetItem* item, const std::shared_ptr<const ShellFolder>& folder,
+                                  const ItemIdList& Item);
     QTreeWidgetItem* FindChildNode(QTreeWidgetItem* item, const ItemIdList& Item);
 
     std::shared_ptr<const ShellFolder> DesktopFolder;

@@ -1,6 +1,7 @@
 #include "platform/printing/Printer.h"
 
 #include "support/PdfPages.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -47,6 +48,26 @@ TEST(QtPrinterPdf, AbortLeavesNoFile) {
     EXPECT_FALSE(printer.Printing());
     EXPECT_FALSE(QFile::exists(folder.FilePath("gone.pdf")));
     EXPECT_THROW(printer.Canvas(), EPrinter);
+}
+
+TEST(QtPrinterPdf, AsksForTheFileOfEveryDocumentAndKeepsTheEarlierOne) {
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    dialogs.fileNames = {folder.FilePath("first.pdf"), folder.FilePath("second.pdf"), std::nullopt};
+    QtPrinter printer;
+    printer.SetOutputFileName(QString());  // no file chosen yet
+    for (int document = 0; document < 2; ++document) {
+        printer.BeginDoc();
+        printer.Canvas().fillRect(QRect(0, 0, 100, 100), Qt::black);
+        printer.EndDoc();
+    }
+    EXPECT_EQ(dialogs.proposedNames.size(), 2u);
+    EXPECT_EQ(RenderPdfPages(folder.FilePath("first.pdf"), 10).size(), 1u);
+    EXPECT_EQ(RenderPdfPages(folder.FilePath("second.pdf"), 10).size(), 1u);
+    // A cancelled choice prints nothing and writes over neither file.
+    EXPECT_THROW(printer.BeginDoc(), EPrinter);
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_EQ(dialogs.proposedNames.size(), 3u);
 }
 
 }  // namespace

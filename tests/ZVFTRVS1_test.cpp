@@ -228,6 +228,20 @@ TEST_F(TreeFixture, ALookupThatMissesALevelStopsThere) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(TreeFixture, AFolderMadeAfterItsParentWasReadIsReachedByPath) {
+    home.MakeFolder("a/m");
+    Build();
+    tree->SetFolderPath(home.Root() + "/a/m");
+    const QString late = home.MakeFolder("a/b");
+    const QString deeper = home.MakeFolder("a/m/n");  // m was read without subfolders
+    tree->SetFolderPath(late);
+    EXPECT_EQ(tree->GetSelectedPath(), late);
+    EXPECT_EQ(ChildTexts(ChildNamed(HomeNode(), "a")), QStringList({"b", "m"}));
+    tree->SetFolderPath(deeper);
+    EXPECT_EQ(tree->GetSelectedPath(), deeper);
+    EXPECT_EQ(changes, 3);
+}
+
 TEST_F(TreeFixture, PathsThatNameNoFolderAreIgnored) {
     Build();
     for (const QString& path : {home.Root() + "/missing", QString("relative"), QString(),

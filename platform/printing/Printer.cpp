@@ -41,10 +41,11 @@ QPoint QtPrinter::PrintingOffset() const { return PrintableRect().topLeft(); }
 void QtPrinter::BeginDoc() {
     if (printing_) throw EPrinter(MsgPrinting);
     if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
-        // Printing to a file asks for the file, as a print to a file does.
+        // Printing to a file asks for the file, for every document, as a print to a file does.
         const std::optional<QString> file = CommonDialogs().SaveFileName(nullptr, QStringLiteral("quimbo.pdf"));
         if (!file) throw EPrinter(QStringLiteral("No printer is installed and no PDF file was chosen"));
         printer_.setOutputFileName(*file);
+        askedFile_ = true;
     }
     if (!painter_.begin(&printer_)) throw EPrinter(QStringLiteral("The printer could not start the document"));
     printing_ = true;
@@ -58,7 +59,9 @@ void QtPrinter::NewPage() {
 void QtPrinter::EndDoc() {
     if (!printing_) throw EPrinter(MsgNotPrinting);
     printing_ = false;
-    if (!painter_.end()) throw EPrinter(QStringLiteral("The printer could not finish the document"));
+    const bool ended = painter_.end();
+    ForgetAskedFile();
+    if (!ended) throw EPrinter(QStringLiteral("The printer could not finish the document"));
 }
 
 void QtPrinter::Abort() {
@@ -68,6 +71,15 @@ void QtPrinter::Abort() {
     painter_.end();
     // A PDF engine cannot take back what it wrote: the half-made file goes.
     if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
+    ForgetAskedFile();
+}
+
+// A file asked for one document is not written over by the next one.
+void QtPrinter::ForgetAskedFile() {
+    if (!askedFile_) return;
+    askedFile_ = false;
+    printer_.setOutputFileName(QString());
+    printer_.setOutputFormat(QPrinter::PdfFormat);
 }
 
 QString QtPrinter::Title() const { return printer_.docName(); }

@@ -77,10 +77,12 @@ public:
 
 private:
     QRect PrintableRect() const;
+    void ForgetAskedFile();
 
     QPrinter printer_;
     QPainter painter_;
     bool printing_ = false;
+    bool askedFile_ = false;  // the output file was asked for at BeginDoc
 };
 
 // The printer in use: the system's unless a test installed another.
