@@ -50,10 +50,15 @@ public:
     std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                                       const QString& value) override {
         if (!CanShow()) return std::nullopt;
-        bool ok = false;
-        const QString text = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, value, &ok);
-        if (!ok) return std::nullopt;
-        return text;
+        QInputDialog dialog(owner);
+        dialog.setWindowTitle(caption);
+        dialog.setLabelText(prompt);
+        dialog.setTextValue(value);
+        // The buttons speak the program's language, as its own dialogs do.
+        dialog.setOkButtonText(QStringLiteral("OK"));
+        dialog.setCancelButtonText(QStringLiteral("キャンセル"));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
     }
 };
 
