@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -332,6 +333,36 @@ TEST_F(SelectionFiles, RereadingMarkedCellsRebuildsTheirThumbnailsBeforeTheRefre
     EXPECT_EQ(CatalogueWindow::jpegLoads - before, 2);
     EXPECT_EQ(f().HasMarkedCells(), 0);
     EXPECT_EQ(f().Refreshing, 0);
+}
+
+// The window may change the lists while the builder rebuilds a thumbnail: the rebuilt record goes
+// to its own entry, with the comment the user gave it meanwhile.
+TEST_F(SelectionFiles, ARebuiltThumbnailKeepsTheCommentGivenMeanwhileAndTouchesNoOtherEntry) {
+    SetComment("p003.jpg", "p003's own");
+    auto offsets = [&] {
+        std::map<QString, int32_t> at;
+        std::lock_guard lock(builder().ListLock());
+        for (const QString& name : Names()) at[name] = builder().InfoAt(builder().IndexOfName(name))->Info.ThumbOffset;
+        return at;
+    };
+    std::map<QString, int32_t> before = offsets();
+    Point("p002.jpg");
+    val_wproc2 = 3;  // the command is handed over without waiting for it
+    CatalogueWindow::jpegHeld = true;
+    f().RereadCell(f().MouseCol, f().MouseRow, Cols);
+    ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
+    SetComment("p002.jpg", "typed meanwhile");
+    builder().DeleteAt(builder().IndexOfName("p000.jpg"));
+    CatalogueWindow::jpegHeld = false;
+    ASSERT_TRUE(WaitUntil([&] { return builder().Command == TThreadCommand::tcDone; }));
+    EXPECT_EQ(Comment("p002.jpg"), "typed meanwhile");
+    EXPECT_EQ(Comment("p003.jpg"), "p003's own");
+    EXPECT_EQ(Comment("p001.jpg"), "");
+    const std::map<QString, int32_t> after = offsets();
+    EXPECT_NE(after.at("p002.jpg"), before.at("p002.jpg"));
+    before.erase("p000.jpg");
+    before["p002.jpg"] = after.at("p002.jpg");
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace
