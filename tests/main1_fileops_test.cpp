@@ -232,6 +232,25 @@ TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows
     EXPECT_EQ(Comment("a 1.jpg"), "first");
 }
 
+// A file deleted from outside leaves its entry until the next refresh: a rename onto its name takes
+// the renamed file's record along, which the refresh then keeps.
+TEST_F(SelectionFiles, ARenameOntoTheNameOfAFileGoneFromOutsideKeepsTheRenamedRecord) {
+    SetComment("p001.jpg", "renamed one");
+    SetComment("p005.jpg", "gone one");
+    FolderMonitor->SetActive(false);
+    ASSERT_TRUE(QFile::remove(pics.FilePath("p005.jpg")));
+    Point("p001.jpg");
+    dialogs.texts = {QString("p005.jpg")};
+    Run("pm1_file_rename");
+    ASSERT_TRUE(QFile::exists(pics.FilePath("p005.jpg")));
+    EXPECT_EQ(Comment("p005.jpg"), "renamed one");
+    EXPECT_EQ(Comment("p001.jpg"), "<no entry>");
+    f().ReloadFolder(1);
+    Refreshed();
+    EXPECT_EQ(Comment("p005.jpg"), "renamed one");
+    EXPECT_EQ(Names().count("p005.jpg"), 1);
+}
+
 TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
     const QByteArray first = pics.Read("p000.jpg"), second = pics.Read("p002.jpg");
     SetComment("p000.jpg", "zero");
