@@ -233,10 +233,12 @@ TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows
 }
 
 // A file deleted from outside leaves its entry until the next refresh: a rename onto its name takes
-// the renamed file's record along, which the refresh then keeps.
+// the renamed file's record and long comment along, which the refresh then keeps.
 TEST_F(SelectionFiles, ARenameOntoTheNameOfAFileGoneFromOutsideKeepsTheRenamedRecord) {
     SetComment("p001.jpg", "renamed one");
     SetComment("p005.jpg", "gone one");
+    WriteCommentFile("p001.jpg", "renamed long");
+    WriteCommentFile("p005.jpg", "gone long");
     FolderMonitor->SetActive(false);
     ASSERT_TRUE(QFile::remove(pics.FilePath("p005.jpg")));
     Point("p001.jpg");
@@ -245,6 +247,11 @@ TEST_F(SelectionFiles, ARenameOntoTheNameOfAFileGoneFromOutsideKeepsTheRenamedRe
     ASSERT_TRUE(QFile::exists(pics.FilePath("p005.jpg")));
     EXPECT_EQ(Comment("p005.jpg"), "renamed one");
     EXPECT_EQ(Comment("p001.jpg"), "<no entry>");
+    QFile comment(CommentFile("p005.jpg"));
+    ASSERT_TRUE(comment.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comment.readAll(), "renamed long");
+    EXPECT_FALSE(QFile::exists(CommentFile("p001.jpg")));
+    EXPECT_EQ(data.Read("Trash/files/p005.jpg.qd1"), "gone long");  // the gone file's, restorable
     f().ReloadFolder(1);
     Refreshed();
     EXPECT_EQ(Comment("p005.jpg"), "renamed one");
