@@ -51,9 +51,14 @@ void RefuseName(const QString& name) { ShowErrorWithBeep(QStringLiteral("'%1' „Å
 
 QString FileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+// A comment left under the new name is of a file gone meanwhile (a rename never replaces a file):
+// it goes to the Trash, where it can be restored, and makes room.
 void RenameComment(DReadThread* builder, const QString& oldName, const QString& newName) {
     const QString from = Tmainf_f1::LongCommentFile(builder, oldName);
-    if (!from.isEmpty() && QFile::exists(from)) QFile::rename(from, Tmainf_f1::LongCommentFile(builder, newName));
+    if (from.isEmpty()) return;
+    const QString to = Tmainf_f1::LongCommentFile(builder, newName);
+    if (QFile::exists(to)) MoveToTrash(to);
+    if (QFile::exists(from)) QFile::rename(from, to);
 }
 
 // A deleted picture's comment goes to the Trash with it, so that both can be restored.

@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -231,6 +232,32 @@ TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows
     EXPECT_EQ(Comment("a 1.jpg"), "first");
 }
 
+// A file deleted from outside leaves its entry until the next refresh: a rename onto its name takes
+// the renamed file's record and long comment along, which the refresh then keeps.
+TEST_F(SelectionFiles, ARenameOntoTheNameOfAFileGoneFromOutsideKeepsTheRenamedRecord) {
+    SetComment("p001.jpg", "renamed one");
+    SetComment("p005.jpg", "gone one");
+    WriteCommentFile("p001.jpg", "renamed long");
+    WriteCommentFile("p005.jpg", "gone long");
+    FolderMonitor->SetActive(false);
+    ASSERT_TRUE(QFile::remove(pics.FilePath("p005.jpg")));
+    Point("p001.jpg");
+    dialogs.texts = {QString("p005.jpg")};
+    Run("pm1_file_rename");
+    ASSERT_TRUE(QFile::exists(pics.FilePath("p005.jpg")));
+    EXPECT_EQ(Comment("p005.jpg"), "renamed one");
+    EXPECT_EQ(Comment("p001.jpg"), "<no entry>");
+    QFile comment(CommentFile("p005.jpg"));
+    ASSERT_TRUE(comment.open(QIODevice::ReadOnly));
+    EXPECT_EQ(comment.readAll(), "renamed long");
+    EXPECT_FALSE(QFile::exists(CommentFile("p001.jpg")));
+    EXPECT_EQ(data.Read("Trash/files/p005.jpg.qd1"), "gone long");  // the gone file's, restorable
+    f().ReloadFolder(1);
+    Refreshed();
+    EXPECT_EQ(Comment("p005.jpg"), "renamed one");
+    EXPECT_EQ(Names().count("p005.jpg"), 1);
+}
+
 TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
     const QByteArray first = pics.Read("p000.jpg"), second = pics.Read("p002.jpg");
     SetComment("p000.jpg", "zero");
@@ -332,6 +359,36 @@ TEST_F(SelectionFiles, RereadingMarkedCellsRebuildsTheirThumbnailsBeforeTheRefre
     EXPECT_EQ(CatalogueWindow::jpegLoads - before, 2);
     EXPECT_EQ(f().HasMarkedCells(), 0);
     EXPECT_EQ(f().Refreshing, 0);
+}
+
+// The window may change the lists while the builder rebuilds a thumbnail: the rebuilt record goes
+// to its own entry, with the comment the user gave it meanwhile.
+TEST_F(SelectionFiles, ARebuiltThumbnailKeepsTheCommentGivenMeanwhileAndTouchesNoOtherEntry) {
+    SetComment("p003.jpg", "p003's own");
+    auto offsets = [&] {
+        std::map<QString, int32_t> at;
+        std::lock_guard lock(builder().ListLock());
+        for (const QString& name : Names()) at[name] = builder().InfoAt(builder().IndexOfName(name))->Info.ThumbOffset;
+        return at;
+    };
+    std::map<QString, int32_t> before = offsets();
+    Point("p002.jpg");
+    val_wproc2 = 3;  // the command is handed over without waiting for it
+    CatalogueWindow::jpegHeld = true;
+    f().RereadCell(f().MouseCol, f().MouseRow, Cols);
+    ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
+    SetComment("p002.jpg", "typed meanwhile");
+    builder().DeleteAt(builder().IndexOfName("p000.jpg"));
+    CatalogueWindow::jpegHeld = false;
+    ASSERT_TRUE(WaitUntil([&] { return builder().Command == TThreadCommand::tcDone; }));
+    EXPECT_EQ(Comment("p002.jpg"), "typed meanwhile");
+    EXPECT_EQ(Comment("p003.jpg"), "p003's own");
+    EXPECT_EQ(Comment("p001.jpg"), "");
+    const std::map<QString, int32_t> after = offsets();
+    EXPECT_NE(after.at("p002.jpg"), before.at("p002.jpg"));
+    before.erase("p000.jpg");
+    before["p002.jpg"] = after.at("p002.jpg");
+    EXPECT_EQ(after, before);
 }
 
 }  // namespace

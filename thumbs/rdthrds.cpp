@@ -73,12 +73,19 @@ int32_t DReadThread::DisplayIndexOf(int32_t e) {
     return InRange(e, entryList_.Count()) ? displayList_.IndexOf(entryList_.Strings(e)) : -1;
 }
 
+// A name stands once in the list. The file renamed never replaces one, so an entry already under
+// the new name is of a file gone meanwhile: it makes room.
 void DReadThread::RenameAt(int32_t d, const QString& newName) {
     std::lock_guard lock(listLock_);
-    const int32_t e = EntryIndexOf(d);
-    if (e < 0 || entryList_.IndexOf(newName) >= 0) return;  // a name stands once in the list
-    displayList_.SetString(d, newName);
-    entryList_.SetString(e, newName);
+    if (EntryIndexOf(d) < 0) return;
+    const QString oldName = displayList_.Strings(d);
+    if (oldName == newName) return;
+    if (const int32_t stale = entryList_.IndexOf(newName); stale >= 0) {
+        if (const int32_t shown = displayList_.IndexOf(newName); shown >= 0) displayList_.Delete(shown);
+        entryList_.Delete(stale);
+    }
+    displayList_.SetString(displayList_.IndexOf(oldName), newName);
+    entryList_.SetString(entryList_.IndexOf(oldName), newName);
 }
 
 void DReadThread::DeleteAt(int32_t d) {

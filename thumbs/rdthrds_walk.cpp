@@ -247,6 +247,15 @@ void DReadThread::RereadFile(const QString& path) {
     SetLast(built.Thumb, file);
     AnnounceBuilt(DisplayIndexOf(e), false);
     RecordBuilt(record, built);
+    // The window may have changed the lists meanwhile: the entry is found again by its name, and
+    // the comment it has now stays.
+    std::lock_guard lock(listLock_);
+    e = entryList_.IndexOf(entry->Name);
+    const auto* now = e >= 0 ? static_cast<const CFinfo*>(entryList_.Objects(e)) : nullptr;
+    if (!now) return;
+    record.CommentColor = now->Info.CommentColor;
+    record.CommentLength = now->Info.CommentLength;
+    record.CommentChars = now->Info.CommentChars;
     ReplaceInfo(e, record);
 }
 
