@@ -120,24 +120,27 @@ void Tmainf_f1::KeepComments() {
     KeptComments.clear();
     KeptCommentsFolder = FolderPath;
     KeptCommentsCacheDir = ReadThread->GetCacheDir();
+    // Every entry, also those the display list leaves out.
     std::lock_guard lock(ReadThread->ListLock());
-    const int32_t shown = ReadThread->ShownCount();
-    for (int32_t d = 0; d < shown; ++d) {
-        const CFinfo* info = ReadThread->InfoAt(d);
-        if (info && HasOwnComment(info->Info)) KeptComments.insert(ReadThread->NameAt(d), info->Info);
+    const int32_t count = ReadThread->EntryCount();
+    for (int32_t e = 0; e < count; ++e) {
+        const CFinfo* info = ReadThread->EntryInfoAt(e);
+        if (info && HasOwnComment(info->Info)) KeptComments.insert(ReadThread->EntryNameAt(e), info->Info);
     }
 }
 
 // A comment given to a new entry before the builder was ready is the user's newer one and stays.
+// Until the folder's own builder is ready (another folder was opened while it rebuilt, and its
+// cache cut short was deleted), the comments are kept for its next build.
 void Tmainf_f1::CarryOverComments() {
-    if (KeptCommentsFolder.isEmpty()) return;
-    if (KeptCommentsFolder == FolderPath && ReadThread) {
+    if (KeptCommentsFolder.isEmpty() || KeptCommentsFolder != FolderPath || !ReadThread) return;
+    {
         MoveLongComments(KeptCommentsCacheDir, ReadThread->GetCacheDir());
         std::lock_guard lock(ReadThread->ListLock());
-        const int32_t shown = ReadThread->ShownCount();
-        for (int32_t d = 0; d < shown; ++d) {
-            CFinfo* info = ReadThread->InfoAt(d);
-            const auto kept = KeptComments.constFind(ReadThread->NameAt(d));
+        const int32_t count = ReadThread->EntryCount();
+        for (int32_t e = 0; e < count; ++e) {
+            CFinfo* info = ReadThread->EntryInfoAt(e);
+            const auto kept = KeptComments.constFind(ReadThread->EntryNameAt(e));
             if (!info || kept == KeptComments.cend() || HasOwnComment(info->Info)) continue;
             info->Info.CommentLength = kept->CommentLength;
             info->Info.CommentChars = kept->CommentChars;

@@ -278,6 +278,44 @@ TEST_F(MainMenuCommands, RebuildKeepsTheShortCommentsOfTheFilesThatRemain) {
     EXPECT_EQ(comment("p001.jpg"), std::pair(QStringLiteral("海辺の写真"), 0x00FF00));
 }
 
+// Entries the display list leaves out, and a rebuild that another folder cut short, keep their comments.
+TEST_F(MainMenuCommands, RebuildKeepsTheCommentsOfHiddenEntriesAndOutlivesAFolderChange) {
+    auto entry = [&](const QString& name) {
+        for (int32_t e = 0; e < form().ReadThread->EntryCount(); ++e)
+            if (form().ReadThread->EntryNameAt(e) == name) return form().ReadThread->EntryInfoAt(e);
+        return static_cast<CFinfo*>(nullptr);
+    };
+    auto comment = [&](const QString& name) {
+        std::lock_guard lock(form().ReadThread->ListLock());
+        const CFinfo* info = entry(name);
+        return info ? info->Info.CommentText() : QStringLiteral("(no entry)");
+    };
+    pics.Write("notes.txt", "not a picture");
+    flag_ogph = 1;  // only entries with a thumbnail are shown
+    val_nitviw = 0;
+    Run("mm1_disp_rew");
+    ASSERT_TRUE(WaitUntil(Ready));
+    ASSERT_FALSE(Shown().contains("notes.txt"));
+    {
+        std::lock_guard lock(form().ReadThread->ListLock());
+        ASSERT_NE(entry("notes.txt"), nullptr);
+        entry("notes.txt")->Info.SetCommentText(QStringLiteral("隠れた項目"));
+        form().ReadThread->InfoAt(0)->Info.SetCommentText(QStringLiteral("最初の写真"));
+    }
+    const QString first = form().ReadThread->NameAt(0);
+    Run("mm1_disp_rty");
+    ASSERT_TRUE(WaitUntil(Ready));
+    EXPECT_EQ(comment("notes.txt"), QStringLiteral("隠れた項目"));
+    // The rebuild is cut short by another folder, then the folder is opened again.
+    CatalogueWindow::jpegLoadMs = 500;
+    Run("mm1_disp_rty");
+    Open(other);
+    CatalogueWindow::jpegLoadMs = 0;
+    Open(pics);
+    EXPECT_EQ(comment("notes.txt"), QStringLiteral("隠れた項目"));
+    EXPECT_EQ(comment(first), QStringLiteral("最初の写真"));
+}
+
 // The central store gives a rebuilt cache a folder of its own: the long comments go along, and a
 // new thumbnail size keeps the short ones too.
 TEST_F(MainMenuCommands, RebuildAndANewSizeKeepTheCommentsOfACacheInTheCentralStore) {

@@ -48,8 +48,7 @@ QString DReadThread::NameAt(int32_t d) {
 
 CFinfo* DReadThread::InfoAt(int32_t d) {
     std::lock_guard lock(listLock_);
-    const int32_t e = EntryIndexOf(d);
-    return e < 0 ? nullptr : static_cast<CFinfo*>(entryList_.Objects(e));
+    return EntryInfoAt(EntryIndexOf(d));
 }
 
 int32_t DReadThread::ThumbOffsetAt(int32_t d) {
@@ -119,6 +118,11 @@ int32_t DReadThread::EntryCount() {
 QString DReadThread::EntryNameAt(int32_t e) {
     std::lock_guard lock(listLock_);
     return InRange(e, entryList_.Count()) ? entryList_.Strings(e) : QString();
+}
+
+CFinfo* DReadThread::EntryInfoAt(int32_t e) {
+    std::lock_guard lock(listLock_);
+    return InRange(e, entryList_.Count()) ? static_cast<CFinfo*>(entryList_.Objects(e)) : nullptr;
 }
 
 void DReadThread::FillDisplayList() {

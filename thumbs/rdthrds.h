@@ -44,6 +44,7 @@ public:
     std::recursive_mutex& ListLock() { return listLock_; }
     int32_t EntryCount();
     QString EntryNameAt(int32_t e);
+    CFinfo* EntryInfoAt(int32_t e);  // also entries the display list leaves out; hold ListLock
     // Files of the folder that the last walk could not list: their names are not text (not UTF-8)
     // or hold control characters, which the cache cannot keep. 0 when no walk ran (a cache shown
     // as stored); final once ScanComplete is 1.
