@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <QWidget>
 #include <cstdint>
 #include <exception>
@@ -215,6 +216,8 @@ public:
     QString CellFileName(int32_t Col, int32_t Row, int32_t ColCount);
     void MarkedFileNames(QStringList& List);
     int32_t HasMarkedCells() const;
+    // Runs act(Col, Row, ColCount) on every marked cell, row by row.
+    void ForEachMarkedCell(const std::function<void(int32_t, int32_t, int32_t)>& act);
     void MarkAllCells();
     void ClearMarks();
     // The grid's hint for an entry: name, size, colour depth and comment on lines of their own.

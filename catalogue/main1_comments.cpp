@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString Marked = QStringLiteral("1");
 const QString LongCommentExtension = QStringLiteral(".qd1");
 // Seconds a picture stays, as the options dialog offers them: 0 would show nothing with the main
 // window hidden.
@@ -55,10 +54,7 @@ void Tmainf_f1::pm1_cominClick() {
 }
 
 void Tmainf_f1::EditMarkedComments() {
-    const int32_t cols = dg1->ColCount();
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col)
-            if (dg1->Cells(col, row) == Marked) EditCellComment(col, row, cols);
+    ForEachMarkedCell([this](int32_t col, int32_t row, int32_t cols) { EditCellComment(col, row, cols); });
 }
 
 void Tmainf_f1::EditCellComment(int32_t Col, int32_t Row, int32_t ColCount) {
@@ -86,10 +82,7 @@ void Tmainf_f1::pm1_filecominClick() {
 }
 
 void Tmainf_f1::EditMarkedFileComments() {
-    const int32_t cols = dg1->ColCount();
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col)
-            if (dg1->Cells(col, row) == Marked) EditCellFileComment(col, row, cols);
+    ForEachMarkedCell([this](int32_t col, int32_t row, int32_t cols) { EditCellFileComment(col, row, cols); });
 }
 
 QString Tmainf_f1::LongCommentFile(DReadThread* Builder, const QString& Name) {

@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString Marked = QStringLiteral("1");
 const QString RenameCaption = QStringLiteral("ファイル名の変更");
 const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
 constexpr uint8_t AddMode = 2;
@@ -99,13 +98,10 @@ void RenameEntry(DReadThread* builder, const QString& oldName, const QString& ne
 // The entries' paths of the marked cells, from the last cell to the first.
 QStringList MarkedPathsBackwards(Tmainf_f1& f) {
     QStringList paths;
-    const int32_t cols = f.dg1->ColCount();
-    for (int32_t row = f.dg1->RowCount() - 1; row >= 0; --row)
-        for (int32_t col = cols - 1; col >= 0; --col) {
-            if (f.dg1->Cells(col, row) != Marked) continue;
-            const QString name = f.CellFileName(col, row, cols);
-            if (!name.isEmpty()) paths.append(f.FolderPath + name);
-        }
+    f.ForEachMarkedCell([&](int32_t col, int32_t row, int32_t cols) {
+        const QString name = f.CellFileName(col, row, cols);
+        if (!name.isEmpty()) paths.prepend(f.FolderPath + name);
+    });
     return paths;
 }
 
@@ -386,13 +382,7 @@ void Tmainf_f1::RereadMarkedCells() {
     if (FolderLoaded == 0 || !ReadThread) return;
     MonitorOff guard;
     QStringList names;
-    const int32_t cols = dg1->ColCount();
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col) {
-            if (dg1->Cells(col, row) != Marked) continue;
-            const QString name = CellFileName(col, row, cols);
-            if (!name.isEmpty()) names.append(name);
-        }
+    MarkedFileNames(names);
     Refreshing = 1;
     SendThreadCommand(TThreadCommand::tcRereadList, QString(), names);
 }

@@ -211,14 +211,18 @@ void Tmainf_f1::MarkedFileNames(QStringList& List) {
     const bool monitoring = FolderMonitor->Active();
     FolderMonitor->SetActive(false);
     List.clear();
+    ForEachMarkedCell([&](int32_t col, int32_t row, int32_t cols) {
+        const QString name = CellFileName(col, row, cols);
+        if (!name.isEmpty()) List.append(name);
+    });
+    FolderMonitor->SetActive(monitoring);
+}
+
+void Tmainf_f1::ForEachMarkedCell(const std::function<void(int32_t, int32_t, int32_t)>& act) {
     const int32_t cols = dg1->ColCount();
     for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col) {
-            if (dg1->Cells(col, row) != Marked) continue;
-            const QString name = CellFileName(col, row, cols);
-            if (!name.isEmpty()) List.append(name);
-        }
-    FolderMonitor->SetActive(monitoring);
+        for (int32_t col = 0; col < cols; ++col)
+            if (dg1->Cells(col, row) == Marked) act(col, row, cols);
 }
 
 int32_t Tmainf_f1::HasMarkedCells() const {

@@ -13,8 +13,6 @@
 
 namespace {
 
-const QString Marked = QStringLiteral("1");
-
 enum class DoubleClickAction : int32_t { Nothing = 0, OpenImageWindow = 1, EditFileComment = 2 };
 
 // The image windows reach the main window in use through this.
@@ -131,10 +129,7 @@ void Tmainf_f1::OpenImageWindow(int32_t Col, int32_t Row, int32_t ColCount) {
 }
 
 void Tmainf_f1::OpenMarkedImageWindows() {
-    const int32_t cols = dg1->ColCount();
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col)
-            if (dg1->Cells(col, row) == Marked) OpenImageWindow(col, row, cols);
+    ForEachMarkedCell([this](int32_t col, int32_t row, int32_t cols) { OpenImageWindow(col, row, cols); });
 }
 
 QList<Tshowimgf_f1*> Tmainf_f1::ImageWindows() const {

@@ -26,7 +26,6 @@
 
 namespace {
 
-const QString Marked = QStringLiteral("1");
 const QString MsgNoThumbnail = QStringLiteral("画像が読込まれていません");
 constexpr long double MmPerInch = 25.4L;
 constexpr int32_t StandardRatio = 1000;  // per mille: the screen's cell size
@@ -228,15 +227,13 @@ void Tmainf_f1::PrintSelectedImages() {
 }
 
 void Tmainf_f1::PrintMarkedImages() {
-    const int32_t cols = dg1->ColCount();
     bool first = true;
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col) {
-            if (dg1->Cells(col, row) != Marked || CellFileName(col, row, cols).isEmpty()) continue;
-            if (!first) CurrentPrinter().NewPage();
-            first = false;
-            PrintCellImage(col, row, cols);
-        }
+    ForEachMarkedCell([&](int32_t col, int32_t row, int32_t cols) {
+        if (CellFileName(col, row, cols).isEmpty()) return;
+        if (!first) CurrentPrinter().NewPage();
+        first = false;
+        PrintCellImage(col, row, cols);
+    });
 }
 
 void Tmainf_f1::PrintCellImage(int32_t Col, int32_t Row, int32_t ColCount) {
@@ -263,10 +260,7 @@ void Tmainf_f1::pm1_previewClick() {
 }
 
 void Tmainf_f1::PreviewMarkedImages() {
-    const int32_t cols = dg1->ColCount();
-    for (int32_t row = 0; row < dg1->RowCount(); ++row)
-        for (int32_t col = 0; col < cols; ++col)
-            if (dg1->Cells(col, row) == Marked) PreviewCellImage(col, row, cols);
+    ForEachMarkedCell([this](int32_t col, int32_t row, int32_t cols) { PreviewCellImage(col, row, cols); });
 }
 
 void Tmainf_f1::PreviewCellImage(int32_t Col, int32_t Row, int32_t ColCount) {
