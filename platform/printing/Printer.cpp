@@ -43,7 +43,7 @@ void QtPrinter::BeginDoc() {
     if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
         // Printing to a file asks for the file, for every document, as a print to a file does.
         const std::optional<QString> file = CommonDialogs().SaveFileName(nullptr, QStringLiteral("quimbo.pdf"));
-        if (!file) throw EPrinter(QStringLiteral("No printer is installed and no PDF file was chosen"));
+        if (!file) throw EPrinter(QStringLiteral("プリンターがなく、出力先の PDF ファイルも選ばれていません"));
         printer_.setOutputFileName(*file);
         askedFile_ = true;
     }
