@@ -367,46 +367,49 @@ TEST_F(OpeningFolders, TheBuildersFailureReachesABoxAndTheStatusBar) {
     EXPECT_EQ(messages.boxes.size(), 1u);
 }
 
+// Commands run in the background on an opened folder of three pictures, the first one's load held.
+class BackgroundCommands : public OpeningFolders {
+protected:
+    void SetUp() override {
+        CatalogueWindow::WritePictures(pics, 3);
+        val_wproc2 = 3;
+        w.Show();
+        w.Open(pics.Path().chopped(1));
+        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+        before = CatalogueWindow::jpegLoads;
+        CatalogueWindow::jpegHeld = true;
+    }
+    Tmainf_f1& f() { return *w.form; }
+    // Every command was served with this many loads since the set-up.
+    bool AllServed(int loads) {
+        return WaitUntil([&] { return f().ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + loads; },
+                         std::chrono::seconds(10));
+    }
+    int before = 0;
+};
+
 // A command that comes while the builder still serves the last one waits for it: the builder reads
 // the path while it serves, and its end would overwrite the new command.
-TEST_F(OpeningFolders, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
-    CatalogueWindow::WritePictures(pics, 3);
-    val_wproc2 = 3;  // commands run in the background
-    Tmainf_f1& f = w.Show();
-    w.Open(pics.Path().chopped(1));
-    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
-    const int before = CatalogueWindow::jpegLoads;
-    CatalogueWindow::jpegHeld = true;
-    f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p001.jpg"));
+TEST_F(BackgroundCommands, ACommandWaitsUntilTheBuilderHasServedTheLastOne) {
+    f().SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p001.jpg"));
     ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
     CatalogueWindow::WhenReady([] { return true; }, [] { CatalogueWindow::jpegHeld = false; });
-    f.SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p002.jpg"));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return f.ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + 2; },
-        std::chrono::seconds(10)));
+    f().SendThreadCommand(TThreadCommand::tcRereadFile, pics.FilePath("p002.jpg"));
+    EXPECT_TRUE(AllServed(2));
 }
 
 // A list command's names are handed over only once the builder has served the last list: it reads them meanwhile.
-TEST_F(OpeningFolders, AListCommandLeavesTheNamesTheBuilderServesAlone) {
-    CatalogueWindow::WritePictures(pics, 3);
-    val_wproc2 = 3;  // commands run in the background
-    Tmainf_f1& f = w.Show();
-    w.Open(pics.Path().chopped(1));
-    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
-    const int before = CatalogueWindow::jpegLoads;
-    CatalogueWindow::jpegHeld = true;
-    f.SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p000.jpg", "p001.jpg"});
+TEST_F(BackgroundCommands, AListCommandLeavesTheNamesTheBuilderServesAlone) {
+    f().SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p000.jpg", "p001.jpg"});
     ASSERT_TRUE(WaitUntil([] { return CatalogueWindow::jpegWaiting > 0; }));
     QStringList served;
     CatalogueWindow::WhenReady([] { return true; }, [&] {
-        for (int i = 0; i < f.ReadThread->CommandFiles.Count(); ++i) served.append(f.ReadThread->CommandFiles.Strings(i));
+        for (int i = 0; i < f().ReadThread->CommandFiles.Count(); ++i) served.append(f().ReadThread->CommandFiles.Strings(i));
         CatalogueWindow::jpegHeld = false;
     });
-    f.SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p002.jpg"});
+    f().SendThreadCommand(TThreadCommand::tcRereadList, QString(), {"p002.jpg"});
     EXPECT_EQ(served, QStringList({"p000.jpg", "p001.jpg"}));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return f.ReadThread->Command == TThreadCommand::tcDone && CatalogueWindow::jpegLoads == before + 3; },
-        std::chrono::seconds(10)));
+    EXPECT_TRUE(AllServed(3));
 }
 
 // While the builder is held, the opening's wait for the whole scan sleeps between the events it serves.
