@@ -355,10 +355,6 @@ const struct {
 
 void Tmainf_f1::ConnectMenus() {
     connect(findChild<QMenu*>(QStringLiteral("mm1_disp")), &QMenu::aboutToShow, this, [this] { mm1_dispClick(); });
-    // A checkable item would toggle its own mark when clicked: the marks follow the state alone.
-    for (const char* name : SortItems)
-        connect(MenuItem(QLatin1String(name)), &QAction::triggered, this, [this] { UpdateSortMenu(); });
-    connect(MenuItem(QStringLiteral("mm1_disp_ufview")), &QAction::triggered, this, [this] { UpdateFolderViewCheck(); });
     // A button runs its menu item's handler.
     for (const auto& b : ButtonItems) {
         connect(MenuItem(QLatin1String(b.button)), &QAction::triggered, MenuItem(QLatin1String(b.item)), &QAction::trigger);
