@@ -186,10 +186,10 @@ void Tmainf_f1::mm1_disp_sort_ext_lowClick() { SetSortOrder(*this, 3, 1); }
 
 void Tmainf_f1::mm1_setup_optionClick() {
     if (FolderLoaded == 1) PauseThread();
-    // A builder this command paused goes on, however the dialog ends.
+    // A builder this command paused goes on, however the dialog ends; the menus then follow it.
     const ScopeExit resume([this] {
-        UpdateMenuStates();
         if (FolderLoaded == 1) ContinueThread();
+        UpdateMenuStates();
     });
     uint8_t sizeChanged = 0;
     {

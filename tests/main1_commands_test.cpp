@@ -181,6 +181,8 @@ TEST_F(MainMenuCommands, EachCommandDoesItsWork) {
          [](MainMenuCommands& t) {
              EXPECT_EQ(t.form().dg1->GridLineWidth(), 5);
              EXPECT_EQ(t.form().ThreadPaused, 0);
+             // The menus follow the builder going on again.
+             EXPECT_TRUE(t.form().MenuItem("mm1_file")->isEnabled());
          }},
         {"mm1_setup_makesc", {},
          [](MainMenuCommands& t) {
