@@ -142,9 +142,7 @@ void Tmainf_f1::CarryOverComments() {
             CFinfo* info = ReadThread->EntryInfoAt(e);
             const auto kept = KeptComments.constFind(ReadThread->EntryNameAt(e));
             if (!info || kept == KeptComments.cend() || HasOwnComment(info->Info)) continue;
-            info->Info.CommentLength = kept->CommentLength;
-            info->Info.CommentChars = kept->CommentChars;
-            info->Info.CommentColor = kept->CommentColor;
+            info->Info.CopyCommentFrom(*kept);
         }
     }
     KeptComments.clear();

@@ -381,9 +381,10 @@ void Tmainf_f1::ReportBuilderError(DReadThread& builder) {
     const std::exception_ptr error = builder.RunError();
     if (!error || error == reportedError_) return;
     reportedError_ = error;
-    SetStatusPanelText(0, TApplication::ExceptionMessage(error));
+    const QString message = TApplication::ExceptionMessage(error);
+    SetStatusPanelText(0, message);
     if (Destroying == 1)
-        std::fprintf(stderr, "%s\n", qPrintable(TApplication::ExceptionMessage(error)));
+        std::fprintf(stderr, "%s\n", qPrintable(message));
     else
         TApplication::ShowException(error);
 }

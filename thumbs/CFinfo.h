@@ -33,6 +33,12 @@ struct FileInfoRecord {
     // builds it again; the comment fields stay. Its time is one no folder search reports.
     void MarkForRebuild();
     bool MarkedForRebuild() const { return FileTime < 0; }
+    // The comment fields (colour, length and text) of other.
+    void CopyCommentFrom(const FileInfoRecord& other) {
+        CommentColor = other.CommentColor;
+        CommentLength = other.CommentLength;
+        CommentChars = other.CommentChars;
+    }
 
     QString CommentText() const;
     // Stores text cut to the capacity at a character boundary; the unused bytes become zero.

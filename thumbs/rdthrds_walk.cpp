@@ -34,10 +34,7 @@ FileInfoRecord NewEntryRecord(const FileFacts& facts) {
 void KeepCommentOfMarked(const StringList& entries, const QString& name, FileInfoRecord& record) {
     const int c = entries.IndexOf(name);
     const auto* old = c >= 0 ? static_cast<const CFinfo*>(entries.Objects(c)) : nullptr;
-    if (!old || !old->Info.MarkedForRebuild()) return;
-    record.CommentColor = old->Info.CommentColor;
-    record.CommentLength = old->Info.CommentLength;
-    record.CommentChars = old->Info.CommentChars;
+    if (old && old->Info.MarkedForRebuild()) record.CopyCommentFrom(old->Info);
 }
 
 // The builder's stop and pause reach the pipeline's decodes.
@@ -253,9 +250,7 @@ void DReadThread::RereadFile(const QString& path) {
     e = entryList_.IndexOf(entry->Name);
     const auto* now = e >= 0 ? static_cast<const CFinfo*>(entryList_.Objects(e)) : nullptr;
     if (!now) return;
-    record.CommentColor = now->Info.CommentColor;
-    record.CommentLength = now->Info.CommentLength;
-    record.CommentChars = now->Info.CommentChars;
+    record.CopyCommentFrom(now->Info);
     ReplaceInfo(e, record);
 }
 

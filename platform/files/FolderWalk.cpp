@@ -20,13 +20,16 @@ bool IsRegularAt(int dirFd, const char* rawName, struct stat& st) {
     return fstatat(dirFd, rawName, &st, 0) == 0 && S_ISREG(st.st_mode);
 }
 
+FolderEntry EntryOf(const QString& name, const struct stat& st) {
+    return {name, {FileDateTime(st.st_mtim.tv_sec), int32_t(uint32_t(uint64_t(st.st_size))),
+                   FileAttributesFromMode(st.st_mode, name)}};
+}
+
 std::optional<FolderEntry> EntryAt(int dirFd, const char* rawName) {
     QString name;
     struct stat st {};
     if (!Listable(rawName, name) || !IsRegularAt(dirFd, rawName, st)) return std::nullopt;
-    FolderEntry entry{name, {FileDateTime(st.st_mtim.tv_sec), int32_t(uint32_t(uint64_t(st.st_size))),
-                             FileAttributesFromMode(st.st_mode, name)}};
-    return entry;
+    return EntryOf(name, st);
 }
 
 }  // namespace
@@ -39,13 +42,14 @@ std::vector<FolderEntry> ListFolderFiles(const QString& folder, int* skippedName
     while (const dirent* d = readdir(dir)) {
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
         if (d->d_type != DT_REG && d->d_type != DT_LNK && d->d_type != DT_UNKNOWN) continue;
-        if (auto entry = EntryAt(dirfd(dir), d->d_name)) {
-            entries.push_back(std::move(*entry));
-        } else if (skippedNames) {
-            QString name;
-            struct stat st {};
-            if (!Listable(d->d_name, name) && IsRegularAt(dirfd(dir), d->d_name, st)) ++*skippedNames;
-        }
+        QString name;
+        struct stat st {};
+        const bool listable = Listable(d->d_name, name);
+        if (!IsRegularAt(dirfd(dir), d->d_name, st)) continue;
+        if (listable)
+            entries.push_back(EntryOf(name, st));
+        else if (skippedNames)
+            ++*skippedNames;
     }
     closedir(dir);
     return entries;
