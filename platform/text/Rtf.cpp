@@ -55,16 +55,9 @@ QByteArray EscapeText(const QString& text) {
     return out;
 }
 
-int IndexIn(QList<QString>& list, const QString& item) {
-    qsizetype i = list.indexOf(item);
-    if (i < 0) {
-        list.append(item);
-        i = list.size() - 1;
-    }
-    return int(i);
-}
-
-int IndexIn(QList<QColor>& list, const QColor& item) {
+// The item's place in the table, appended when it is not there yet.
+template <class T>
+int IndexIn(QList<T>& list, const T& item) {
     qsizetype i = list.indexOf(item);
     if (i < 0) {
         list.append(item);
