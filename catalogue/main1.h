@@ -249,7 +249,6 @@ public:
     void PreviewMarkedImages();
     Tprtprev1_f1* PreviewForm = nullptr;  // the preview on show
     Picture* PreviewPicture = nullptr;  // the picture of the single-image preview on show
-    int32_t BaseMargins[4] = {};  // the grid printer's left, top, right and bottom margins as made, in mm
 
     void pm1_cominClick();
     void pm1_filecominClick();

@@ -30,10 +30,6 @@ constexpr int32_t FitScreenZoom = 2, ShrinkToScreenZoom = 1;
 }  // namespace
 
 void Tmainf_f1::ConnectPrintingAndComments() {
-    BaseMargins[0] = GridPrinter->LeftMargin();
-    BaseMargins[1] = GridPrinter->TopMargin();
-    BaseMargins[2] = GridPrinter->RightMargin();
-    BaseMargins[3] = GridPrinter->BottomMargin();
     GridPrinter->OnDrawCell = [this](int32_t col, int32_t row, const QRect& rect) { GridPrtDrawCell(col, row, rect); };
     const std::pair<const char*, void (Tmainf_f1::*)()> items[] = {
         {"mm1_file_print", &Tmainf_f1::mm1_file_printClick}, {"mm1_file_prtpreview", &Tmainf_f1::mm1_file_prtpreviewClick},

@@ -44,6 +44,14 @@ void StretchOnto(Canvas& canvas, const Rect& dest, const Bitmap& bitmap, uint8_t
     else StretchBitmapBltMode(canvas, dest, bitmap, src, StretchModeSetting(mode));
 }
 
+// Moves the grid printer's page by dx, dy millimetres.
+void ShiftMargins(ZVStrGridPrt1& printer, int32_t dx, int32_t dy) {
+    printer.SetLeftMargin(printer.LeftMargin() + dx);
+    printer.SetTopMargin(printer.TopMargin() + dy);
+    printer.SetRightMargin(printer.RightMargin() + dx);
+    printer.SetBottomMargin(printer.BottomMargin() + dy);
+}
+
 // Runs the print dialog with the stored corrections and copies; on "印刷実行" stores them back.
 bool RunPrintDialog(QWidget* owner) {
     Trunprt2_f1 dialog(owner);
@@ -94,16 +102,8 @@ void Tmainf_f1::mm1_file_printClick() {
     if (!RunPrintDialog(this)) return;
     PreviewMode = 0;
     // The corrections move the page for this print only.
-    GridPrinter->SetLeftMargin(BaseMargins[0] + val_rsvx);
-    GridPrinter->SetTopMargin(BaseMargins[1] + val_rsvy);
-    GridPrinter->SetRightMargin(BaseMargins[2] + val_rsvx);
-    GridPrinter->SetBottomMargin(BaseMargins[3] + val_rsvy);
-    ScopeExit margins([this] {
-        GridPrinter->SetLeftMargin(BaseMargins[0]);
-        GridPrinter->SetTopMargin(BaseMargins[1]);
-        GridPrinter->SetRightMargin(BaseMargins[2]);
-        GridPrinter->SetBottomMargin(BaseMargins[3]);
-    });
+    ShiftMargins(*GridPrinter, val_rsvx, val_rsvy);
+    ScopeExit margins([x = val_rsvx, y = val_rsvy] { ShiftMargins(*GridPrinter, -x, -y); });
     ApplyPrintScale();
     PrintDocument(val_pnum, [] { GridPrinter->Print(); });
 }

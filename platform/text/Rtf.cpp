@@ -1,5 +1,7 @@
 #include "platform/text/Rtf.h"
 
+#include "platform/text/Convert.h"
+
 #include <QColor>
 #include <QFont>
 #include <QStringDecoder>
@@ -53,16 +55,9 @@ QByteArray EscapeText(const QString& text) {
     return out;
 }
 
-int IndexIn(QList<QString>& list, const QString& item) {
-    qsizetype i = list.indexOf(item);
-    if (i < 0) {
-        list.append(item);
-        i = list.size() - 1;
-    }
-    return int(i);
-}
-
-int IndexIn(QList<QColor>& list, const QColor& item) {
+// The item's place in the table, appended when it is not there yet.
+template <class T>
+int IndexIn(QList<T>& list, const T& item) {
     qsizetype i = list.indexOf(item);
     if (i < 0) {
         list.append(item);
@@ -229,8 +224,8 @@ private:
     void ReadSymbol(char c) {
         switch (c) {
         case '\'': {
-            const int hi = pos_ < data_.size() ? HexValue(data_[pos_]) : -1;
-            const int lo = pos_ + 1 < data_.size() ? HexValue(data_[pos_ + 1]) : -1;
+            const int hi = pos_ < data_.size() ? HexDigitValue(QChar::fromLatin1(data_[pos_])) : -1;
+            const int lo = pos_ + 1 < data_.size() ? HexDigitValue(QChar::fromLatin1(data_[pos_ + 1])) : -1;
             if (hi < 0 || lo < 0) return;
             pos_ += 2;
             AddByte(uchar(hi * 16 + lo));
@@ -246,13 +241,6 @@ private:
         case '\n': Paragraph(); break;
         default: break;  // optional hyphens and the like
         }
-    }
-
-    static int HexValue(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
     }
 
     void Word(const QByteArray& w, std::optional<int> p) {
