@@ -97,11 +97,10 @@ void RenameEntry(DReadThread* builder, const QString& oldName, const QString& ne
 
 // The entries' paths of the marked cells, from the last cell to the first.
 QStringList MarkedPathsBackwards(Tmainf_f1& f) {
+    QStringList names;
+    f.MarkedFileNames(names);
     QStringList paths;
-    f.ForEachMarkedCell([&](int32_t col, int32_t row, int32_t cols) {
-        const QString name = f.CellFileName(col, row, cols);
-        if (!name.isEmpty()) paths.prepend(f.FolderPath + name);
-    });
+    for (auto name = names.crbegin(); name != names.crend(); ++name) paths.append(f.FolderPath + *name);
     return paths;
 }
 

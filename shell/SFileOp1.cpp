@@ -4,7 +4,7 @@
 
 int32_t ShellFileOperation(const QStringList& Sources, const QStringList& Targets, uint16_t Operation,
                            std::vector<bool>* done) {
-    if (Sources.isEmpty() || (Targets.isEmpty() && (Operation == FO_COPY || Operation == FO_MOVE))) return -1;
+    // Lists that make no operation are refused by RunFileOperation itself.
     if (Operation < FO_MOVE || Operation > FO_RENAME) return -1;
     FileOpRequest request;
     request.operation = FileOperation(Operation);

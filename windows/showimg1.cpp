@@ -243,9 +243,8 @@ void Tshowimgf_f1::SetZoom(int32_t XPercent, int32_t YPercent) {
 }
 
 void Tshowimgf_f1::SetZoomChecked(int32_t XPercent, int32_t YPercent, QAction* Item) {
-    ig1->SetSize(Scaled(NaturalWidth, XPercent), Scaled(NaturalHeight, YPercent));
     CheckZoomItem(Item);
-    FitToImage();
+    SetZoom(XPercent, YPercent);
 }
 
 void Tshowimgf_f1::ZoomItemClick(QAction* Sender) {

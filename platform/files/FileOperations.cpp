@@ -201,15 +201,21 @@ public:
         done_.assign(size_t(r_.sources.size()), false);
         if (r_.operation == FileOperation::Delete) return Delete();
         if (r_.operation != FileOperation::Rename && !TargetsAreFolders()) return FileOpIncomplete;
+        return EachSource([this](int i) { return Transfer(i); });
+    }
+
+private:
+    // Does each source in turn under the progress window, until the user stops.
+    template <typename Act>
+    int32_t EachSource(Act act) {
         Progress progress(r_.operation, int(r_.sources.size()));
         for (int i = 0; i < r_.sources.size() && !aborted_; ++i) {
             aborted_ = !progress.At(i, r_.sources[i]);
-            if (!aborted_) done_[size_t(i)] = Transfer(i);
+            if (!aborted_) done_[size_t(i)] = act(i);
         }
         return Result();
     }
 
-private:
     int32_t Result() const {
         if (aborted_) return FileOpAborted;
         for (bool d : done_)
@@ -278,12 +284,7 @@ private:
         const QString what = r_.sources.size() == 1 ? QStringLiteral("'%1' を").arg(r_.sources[0])
                                                     : QStringLiteral("これらの %1 個の項目を").arg(r_.sources.size());
         if (Ask(what + where + QStringLiteral("しますか？"), MsgButtons::YesNo) != mrYes) return FileOpAborted;
-        Progress progress(r_.operation, int(r_.sources.size()));
-        for (int i = 0; i < r_.sources.size() && !aborted_; ++i) {
-            aborted_ = !progress.At(i, r_.sources[i]);
-            if (!aborted_) done_[size_t(i)] = DeleteOne(r_.sources[i], toTrash);
-        }
-        return Result();
+        return EachSource([this, toTrash](int i) { return DeleteOne(r_.sources[i], toTrash); });
     }
 
     bool DeleteOne(const QString& path, bool toTrash) {

@@ -126,7 +126,7 @@ bool MoveToTrash(const QString& path) {
         if (errno == 0) errno = EXDEV;
         return false;
     }
-    const QString name = QFileInfo(absolute).fileName();
+    const QString name = file.fileName();
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const QString candidate = CandidateName(name, attempt);
         const QByteArray info = Native(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
