@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # On a real X display: the program opens a folder of pictures, a double click on the first cell
 # opens its image window, and the window shows the picture. Saves a screenshot.
-#   tests/x11_image_window.sh [display number] [screenshot file]
+#   tests/x11_image_window.sh [display number, or "free" for a private display] [screenshot file]
 # Needs a build (./test.sh or scripts/build.sh) and xvfb, xdotool and imagemagick.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 display=":${1:-99}"
+[ "${1:-}" = free ] && display=""
 shot=${2:-/tmp/quimbo-image-window.png}
 bin=${QUIMBO_BUILD_DIR:-build}/bin/quimbo
 work=$(mktemp -d)
@@ -32,7 +33,14 @@ cat > "$work/hkcu.reg" <<EOF
 "val_lastdatadir"="$work/pics/"
 EOF
 
-if ! xdpyinfo -display "$display" >/dev/null 2>&1; then
+if [ -z "$display" ]; then
+  # The server picks a display number no other server holds and writes it to descriptor 3.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 3>"$work/display" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  display=":$(head -n 1 "$work/display")"
+  for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+elif ! xdpyinfo -display "$display" >/dev/null 2>&1; then
   Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
