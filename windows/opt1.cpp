@@ -60,6 +60,9 @@ QWidget* AddPage(QTabWidget* pc, const char* name, const QString& caption) {
     return page;
 }
 
+// Only a folder, the first of the dropped names, is taken as the data folder.
+bool IsDroppedFolder(const QStringList& names) { return !names.isEmpty() && QFileInfo(names.first()).isDir(); }
+
 QVBoxLayout* LayoutOf(QWidget* page) { return static_cast<QVBoxLayout*>(page->layout()); }
 
 template <class T>
@@ -155,8 +158,7 @@ Toptf_f1::Toptf_f1(QWidget* owner)
 
     dropTarget_ = new ZVdroptarget1(ed_val_fir, {UriList});
     auto onlyFolders = [](const QMimeData& data, Qt::KeyboardModifiers, DropEffect& effect, const QPoint&) {
-        const QStringList names = DroppedFileNames(data);
-        if (names.isEmpty() || !QFileInfo(names.first()).isDir()) effect = DropEffect::None;
+        if (!IsDroppedFolder(DroppedFileNames(data))) effect = DropEffect::None;
     };
     dropTarget_->OnDragEnter = onlyFolders;
     dropTarget_->OnDragOver = onlyFolders;
@@ -451,7 +453,7 @@ void Toptf_f1::ed_val_firDblClick() {
 }
 
 void Toptf_f1::DropTargetDrop(const QStringList& Names) {
-    if (Names.isEmpty() || !QFileInfo(Names.first()).isDir()) return;
+    if (!IsDroppedFolder(Names)) return;
     ed_val_fir->setText(Names.first());
 }
 
