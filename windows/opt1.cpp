@@ -341,9 +341,7 @@ void Toptf_f1::BuildSystemPage() {
     ckb_flag_wread = BoundCheck(p, "ckb_flag_wread", QStringLiteral("先行読み込みをする"), flag_wread, stores_);
     ckb_flag_viewprv = BoundCheck(p, "ckb_flag_viewprv", QStringLiteral("プレビューを表示する"), flag_viewprv, stores_);
     ckb_flag_stpyh = BoundCheck(p, "ckb_flag_stpyh", QStringLiteral("縮小画像作成を停止する"), flag_stpyh, stores_);
-    for (QWidget* w : {static_cast<QWidget*>(ckb_val_usespi), static_cast<QWidget*>(ckb_flag_wread),
-                       static_cast<QWidget*>(ckb_flag_viewprv), static_cast<QWidget*>(ckb_flag_stpyh)})
-        LayoutOf(p)->addWidget(w);
+    for (QWidget* w : {ckb_val_usespi, ckb_flag_wread, ckb_flag_viewprv, ckb_flag_stpyh}) LayoutOf(p)->addWidget(w);
     gb1 = Named(new QGroupBox(QStringLiteral("自動更新"), p), "gb1");
     auto* refresh = new QHBoxLayout(gb1);
     ckb_flag_arew = BoundCheck(gb1, "ckb_flag_arew", QStringLiteral("フォルダーを開いた時行う"), flag_arew, stores_);
