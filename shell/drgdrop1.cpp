@@ -1,5 +1,6 @@
 #include "shell/drgdrop1.h"
 
+#include "baselib/ScopeExit.h"
 #include "platform/ui/Application.h"
 
 #include <QDragMoveEvent>
@@ -68,10 +69,7 @@ DropEffect ZVdroptarget1::DragOver(const QMimeData& data, Qt::KeyboardModifiers 
 void ZVdroptarget1::DragLeave() { holding_ = false; }
 
 DropEffect ZVdroptarget1::Drop(const QMimeData& data, Qt::KeyboardModifiers keys, const QPoint& point) {
-    struct Release {
-        bool& holding;
-        ~Release() { holding = false; }
-    } release{holding_};
+    const ScopeExit release([this] { holding_ = false; });
     return Offer(OnDrop, data, keys, point);
 }
 

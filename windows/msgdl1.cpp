@@ -121,9 +121,6 @@ void Tmsgdlf_f1::RunSibling() {
     sibling.setInputChannelMode(QProcess::ForwardedInputChannel);
     QEventLoop wait;
     connect(&sibling, &QProcess::finished, &wait, &QEventLoop::quit);
-    connect(&sibling, &QProcess::errorOccurred, &wait, [&](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) wait.quit();
-    });
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, &wait, &QEventLoop::quit);

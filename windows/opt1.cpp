@@ -60,6 +60,9 @@ QWidget* AddPage(QTabWidget* pc, const char* name, const QString& caption) {
     return page;
 }
 
+// Only a folder, the first of the dropped names, is taken as the data folder.
+bool IsDroppedFolder(const QStringList& names) { return !names.isEmpty() && QFileInfo(names.first()).isDir(); }
+
 QVBoxLayout* LayoutOf(QWidget* page) { return static_cast<QVBoxLayout*>(page->layout()); }
 
 template <class T>
@@ -155,8 +158,7 @@ Toptf_f1::Toptf_f1(QWidget* owner)
 
     dropTarget_ = new ZVdroptarget1(ed_val_fir, {UriList});
     auto onlyFolders = [](const QMimeData& data, Qt::KeyboardModifiers, DropEffect& effect, const QPoint&) {
-        const QStringList names = DroppedFileNames(data);
-        if (names.isEmpty() || !QFileInfo(names.first()).isDir()) effect = DropEffect::None;
+        if (!IsDroppedFolder(DroppedFileNames(data))) effect = DropEffect::None;
     };
     dropTarget_->OnDragEnter = onlyFolders;
     dropTarget_->OnDragOver = onlyFolders;
@@ -339,9 +341,7 @@ void Toptf_f1::BuildSystemPage() {
     ckb_flag_wread = BoundCheck(p, "ckb_flag_wread", QStringLiteral("先行読み込みをする"), flag_wread, stores_);
     ckb_flag_viewprv = BoundCheck(p, "ckb_flag_viewprv", QStringLiteral("プレビューを表示する"), flag_viewprv, stores_);
     ckb_flag_stpyh = BoundCheck(p, "ckb_flag_stpyh", QStringLiteral("縮小画像作成を停止する"), flag_stpyh, stores_);
-    for (QWidget* w : {static_cast<QWidget*>(ckb_val_usespi), static_cast<QWidget*>(ckb_flag_wread),
-                       static_cast<QWidget*>(ckb_flag_viewprv), static_cast<QWidget*>(ckb_flag_stpyh)})
-        LayoutOf(p)->addWidget(w);
+    for (QWidget* w : {ckb_val_usespi, ckb_flag_wread, ckb_flag_viewprv, ckb_flag_stpyh}) LayoutOf(p)->addWidget(w);
     gb1 = Named(new QGroupBox(QStringLiteral("自動更新"), p), "gb1");
     auto* refresh = new QHBoxLayout(gb1);
     ckb_flag_arew = BoundCheck(gb1, "ckb_flag_arew", QStringLiteral("フォルダーを開いた時行う"), flag_arew, stores_);
@@ -451,7 +451,7 @@ void Toptf_f1::ed_val_firDblClick() {
 }
 
 void Toptf_f1::DropTargetDrop(const QStringList& Names) {
-    if (Names.isEmpty() || !QFileInfo(Names.first()).isDir()) return;
+    if (!IsDroppedFolder(Names)) return;
     ed_val_fir->setText(Names.first());
 }
 
