@@ -93,6 +93,7 @@ int Run(const QString& folder, const Options& options) {
     }
     const double seconds = SecondsSince(start);
     const int32_t files = builder->EntryCount();
+    const int32_t dataFileFull = builder->DataFileFullCount();
 
     double pauseCpu = -1;
     if (options.pause) {
@@ -115,7 +116,7 @@ int Run(const QString& folder, const Options& options) {
     std::printf("files=%d seconds=%.3f files_per_second=%.3f", files, seconds, seconds > 0 ? files / seconds : 0.0);
     if (options.stopAfterMs >= 0) std::printf(" stop_seconds=%.3f", stopSeconds);
     if (options.pause) std::printf(" paused_cpu_seconds=%.3f", pauseCpu);
-    std::printf("\n");
+    std::printf(" no_thumbnail_data_file_full=%d\n", dataFileFull);
     return 0;
 }
 

@@ -34,6 +34,7 @@ const QString ShownCountFormat = QStringLiteral("フォルダ＝%1 該当ファ�
 const QString TotalCountFormat = QStringLiteral("フォルダ＝%1 ファイル総数＝%2");
 // Files whose names the cache cannot hold are not listed, but never without a word.
 const QString SkippedNamesFormat = QStringLiteral(" (名前を扱えないファイル＝%1)");
+const QString DataFileFullFormat = QStringLiteral(" (キャッシュが満杯で縮小画像のないファイル＝%1)");
 
 QString WithSlash(QString path) {
     AddOrStripBackslash(path, AddMode);
@@ -342,6 +343,7 @@ void Tmainf_f1::ShowTotalCount() {
     if (FolderLoaded == 0 || !ReadThread) return;
     QString text = TotalCountFormat.arg(FolderPath).arg(ReadThread->ShownCount());
     if (const int32_t skipped = ReadThread->SkippedNameCount(); skipped > 0) text += SkippedNamesFormat.arg(skipped);
+    if (const int32_t full = ReadThread->DataFileFullCount(); full > 0) text += DataFileFullFormat.arg(full);
     SetStatusPanelText(0, text);
     UpdateMenuStates();
     FormResize();

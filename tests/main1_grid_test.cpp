@@ -3,6 +3,8 @@
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "support/CatalogueWindow.h"
+#include "support/PictureFixtures.h"
+#include "thumbs/ThumbBuilder.h"
 #include "thumbs/rdthrds.h"
 #include "windows/preview1.h"
 
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -18,6 +21,7 @@
 #include <QThread>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 
 namespace {
@@ -294,6 +298,51 @@ TEST_F(CatalogueGrid, FilesWhoseNamesCannotBeListedAreCountedInTheStatusBar) {
     f().ReloadFolder(1);
     ASSERT_TRUE(WaitUntil([&] { return f().Refreshing == 0 && FolderMonitor->Active(); }));
     EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝10 (名前を扱えないファイル＝2)");
+}
+
+// Thumbnail offsets are 32 bits: near that end of the data file a plain thumbnail is stored compressed,
+// and one that does not fit even so is counted in the status bar.
+TEST_F(CatalogueGrid, ADataFileAtItsLimitTakesCompressedThumbnailsThenCountsTheRest) {
+    const QStringList added{"q0.jpg", "q1.jpg"};
+    std::map<QString, std::vector<uint8_t>> plain;
+    size_t room = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QString path = pics.Write(added[i], EncodeJpeg(RampImage(160 + 30 * i, 100, 40 + i), JpegKind::Baseline));
+        const BuiltThumb built = BuildThumbnail(path, ThumbJob{});
+        plain[added[i]] = StoredThumb(built.Thumb, 0);
+        room = std::max(room, StoredThumb(built.Thumb, 1).size());
+    }
+    // Whichever comes first fits compressed, the other no longer does.
+    ASSERT_LT(room, plain.begin()->second.size());
+    ASSERT_EQ(::truncate(QFile::encodeName(f().ReadThread->DataFile()).constData(), off_t(INT32_MAX) - off_t(room)), 0);
+    f().Refreshing = 1;
+    f().ReloadFolder(1);
+    ASSERT_TRUE(WaitUntil([&] { return f().Refreshing == 0 && FolderMonitor->Active(); }));
+    EXPECT_EQ(f().StatusPanelText(0),
+              "フォルダ＝" + pics.Path() + " ファイル総数＝12 (キャッシュが満杯で縮小画像のないファイル＝1)");
+
+    DReadThread& b = *f().ReadThread;
+    int compressed = 0;
+    f().dg1->Render();
+    for (int32_t d : {Entries, Entries + 1}) {
+        FileInfoRecord info;
+        {
+            std::lock_guard lock(b.ListLock());
+            b.InfoAt(d)->GetInfo(info);
+        }
+        if (info.ThumbOffset < 0) {
+            EXPECT_TRUE(info.MarkedForRebuild());  // tried again by the next refresh
+            continue;
+        }
+        ++compressed;
+        EXPECT_EQ(info.Compression, 1);
+        std::vector<uint8_t> read;
+        ASSERT_TRUE(b.TryReadThumbnail(info.ThumbOffset, info.Compression, read));
+        EXPECT_EQ(read, plain[b.NameAt(d)]);
+        EXPECT_EQ(ImageDifference(w.ShownCell(d % 4, d / 4), w.ExpectedCell(d, false)), "");
+    }
+    EXPECT_EQ(compressed, 1);
+    EXPECT_LE(QFileInfo(b.DataFile()).size(), INT32_MAX);
 }
 
 TEST_F(CatalogueGrid, ClearStatusTextAndTheStoppedBuildersProgressWindow) {

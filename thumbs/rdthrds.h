@@ -49,6 +49,9 @@ public:
     // or hold control characters, which the cache cannot keep. 0 when no walk ran (a cache shown
     // as stored); final once ScanComplete is 1.
     int32_t SkippedNameCount() const { return skippedNames_; }
+    // Pictures of the last walk left without a thumbnail because the data file had reached its
+    // limit; 0 when no walk ran.
+    int32_t DataFileFullCount() const { return dataFileFull_; }
 
     // --- Shared fields ---
     std::atomic<uint8_t> ScanComplete{0};
@@ -139,6 +142,8 @@ private:
     void ScanFolder();
     void RescanFolder();
     void RereadFile(const QString& path);
+    // The offset stored was appended at; NoThumb when it could not be written, DataFileFull when it
+    // would take the data file past its limit.
     int32_t AppendThumbnail(const std::vector<uint8_t>& stored);
     void StoreNewInfo(const FileInfoRecord& record);
     void ReplaceInfo(int32_t e, const FileInfoRecord& record);
@@ -208,4 +213,5 @@ private:
     QString currentFile_;
     std::exception_ptr runError_;
     std::atomic<int32_t> skippedNames_{0};
+    std::atomic<int32_t> dataFileFull_{0};
 };

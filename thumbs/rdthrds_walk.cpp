@@ -10,6 +10,11 @@
 namespace {
 
 constexpr int32_t NoThumb = -1;
+constexpr int32_t DataFileFull = -2;  // returned by the append only, never stored
+// Thumbnail offsets are stored in 32 bits: the data file never grows past what they reach.
+constexpr int64_t MaxDataFileBytes = std::numeric_limits<int32_t>::max();
+// A plain thumbnail that no longer fits the data file is stored at the fastest compression level.
+constexpr int32_t FullFileCompression = 1;
 constexpr int32_t NewCommentColor = 0xFFFFFF;
 
 // Files of these kinds belong to the program and are never catalogued.
@@ -92,12 +97,18 @@ void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built) {
     if (!built.Built) return;
     record.Compression = ThumbCompressionFor(settings_.val_cgrp);
     record.ThumbOffset = AppendThumbnail(built.Stored);
-    if (record.ThumbOffset < 0) record.MarkForRebuild();  // a full disk: tried again by the next refresh
+    if (record.ThumbOffset == DataFileFull && record.Compression == 0) {
+        record.Compression = FullFileCompression;
+        record.ThumbOffset = AppendThumbnail(StoredThumb(built.Thumb, FullFileCompression));
+    }
+    if (record.ThumbOffset == DataFileFull) ++dataFileFull_;
+    if (record.ThumbOffset < 0) record.MarkForRebuild();  // tried again by the next refresh
 }
 
 void DReadThread::ScanFolder() {
     ClearLists();
     Interrupted = 0;
+    dataFileFull_ = 0;
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
@@ -140,6 +151,7 @@ void DReadThread::RescanFolder() {
         displayList_.Clear();
     }
     Interrupted = 0;
+    dataFileFull_ = 0;
     ScanComplete = 0;
     if (ShowProgress == 1) PostStatus(TThreadStatus::tsOpenProgress);
     const QString dir = FolderWithSlash();
@@ -260,8 +272,9 @@ int32_t DReadThread::AppendThumbnail(const std::vector<uint8_t>& stored) {
     if (turn.Held() && dataStream_) {
         const int64_t pos = dataStream_->Position();
         const int64_t size = dataStream_->Seek(0, SeekOrigin::End);
-        // Offsets are stored in 32 bits: a data file never grows past what they can reach.
-        if (size >= 0 && size + int64_t(stored.size()) <= std::numeric_limits<int32_t>::max()) {
+        if (size >= 0 && size + int64_t(stored.size()) > MaxDataFileBytes) {
+            offset = DataFileFull;
+        } else if (size >= 0) {
             try {
                 dataStream_->WriteBuffer(stored.data(), int64_t(stored.size()));
                 offset = int32_t(size);

@@ -10,6 +10,7 @@
 #include "support/CountedPicture.h"
 #include "support/PictureFixtures.h"
 #include "thumbs/CFinfo.h"
+#include "thumbs/CompressedThumb.h"
 #include "thumbs/rdthrds.h"
 
 #include <QApplication>
@@ -85,7 +86,9 @@ QImage CatalogueWindow::CachedThumbnail(int32_t d) const {
     if (info.ThumbOffset < 0) return {};
     FileStream data(builder.DataFile(), FileMode::OpenRead);
     data.SetPosition(info.ThumbOffset);
-    return ReadBmpFile(data).Image().convertToFormat(QImage::Format_RGB32);
+    if (info.Compression == 0) return ReadBmpFile(data).Image().convertToFormat(QImage::Format_RGB32);
+    MemoryStream image(DecompressBitmap(data));
+    return ReadBmpFile(image).Image().convertToFormat(QImage::Format_RGB32);
 }
 
 QImage CatalogueWindow::ShownCell(int32_t col, int32_t row) const {

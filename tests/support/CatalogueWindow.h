@@ -43,7 +43,8 @@ public:
     static void WhenReady(std::function<bool()> ready, std::function<void()> action);
 
     // These look at the main window in use (mainf_f1), also one that the program body made.
-    // The thumbnail that the cache on disk holds for display index d of the open folder.
+    // The thumbnail that the cache on disk holds for display index d of the open folder, as stored
+    // plain or compressed.
     QImage CachedThumbnail(int32_t d) const;
     // The grid's backing image of a cell shown now.
     QImage ShownCell(int32_t col, int32_t row) const;
