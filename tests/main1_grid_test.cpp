@@ -300,8 +300,8 @@ TEST_F(CatalogueGrid, FilesWhoseNamesCannotBeListedAreCountedInTheStatusBar) {
     EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝10 (名前を扱えないファイル＝2)");
 }
 
-// Thumbnail offsets are 32 bits: near that end of the data file a plain thumbnail is stored compressed,
-// and one that does not fit even so is counted in the status bar.
+// Thumbnail offsets are 32 bits: a walk whose plain thumbnails would take the data file past that end
+// stores them compressed, and one that does not fit even so is counted in the status bar.
 TEST_F(CatalogueGrid, ADataFileAtItsLimitTakesCompressedThumbnailsThenCountsTheRest) {
     const QStringList added{"q0.jpg", "q1.jpg"};
     std::map<QString, std::vector<uint8_t>> plain;

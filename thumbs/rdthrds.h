@@ -147,12 +147,14 @@ private:
     int32_t AppendThumbnail(const std::vector<uint8_t>& stored);
     void StoreNewInfo(const FileInfoRecord& record);
     void ReplaceInfo(int32_t e, const FileInfoRecord& record);
-    void RecordBuilt(FileInfoRecord& record, const BuiltThumb& built);
+    // Appends built's stored thumbnail, made for job, and records it.
+    void RecordBuilt(FileInfoRecord& record, const BuiltThumb& built, const ThumbJob& job);
     void SetLast(const Bitmap& thumb, const QString& file);
     bool StopRequested();
     // Runs a walk and reports its end, also when it fails.
     void EndWalkAlways(const std::function<void()>& walk);
-    ThumbJob Job() const;
+    // The work of a walk that builds files thumbnails.
+    ThumbJob Job(size_t files);
     QString FolderWithSlash() const;
 
     // Reports (rdthrds_report.cpp)

@@ -4,6 +4,7 @@
 #include "thumbs/ThumbPipeline.h"
 #include "thumbs/rdthrds.h"
 
+#include <QFileInfo>
 #include <QSet>
 #include <limits>
 
@@ -13,7 +14,7 @@ constexpr int32_t NoThumb = -1;
 constexpr int32_t DataFileFull = -2;  // returned by the append only, never stored
 // Thumbnail offsets are stored in 32 bits: the data file never grows past what they reach.
 constexpr int64_t MaxDataFileBytes = std::numeric_limits<int32_t>::max();
-// A plain thumbnail that no longer fits the data file is stored at the fastest compression level.
+// Thumbnails that would not fit the data file plain are stored at the fastest compression level.
 constexpr int32_t FullFileCompression = 1;
 constexpr int32_t NewCommentColor = 0xFFFFFF;
 
@@ -59,8 +60,13 @@ std::vector<FolderEntry> ListedFiles(const QString& folder, std::atomic<int32_t>
 
 QString DReadThread::FolderWithSlash() const { return folderPath_.endsWith('/') ? folderPath_ : folderPath_ + '/'; }
 
-ThumbJob DReadThread::Job() const {
-    return {settings_.ThumbWidth, settings_.ThumbHeight, settings_.val_nitviw, settings_.val_cgrp};
+// A walk whose plain thumbnails would take the data file past its limit stores them all compressed.
+ThumbJob DReadThread::Job(size_t files) {
+    ThumbJob job{settings_.ThumbWidth, settings_.ThumbHeight, settings_.val_nitviw, settings_.val_cgrp};
+    if (ThumbCompressionFor(job.val_cgrp) != 0) return job;
+    const int64_t plainBytes = int64_t(StoredThumb(BlankThumb(job), 0).size());
+    if (QFileInfo(DataFile()).size() + int64_t(files) * plainBytes > MaxDataFileBytes) job.val_cgrp = FullFileCompression;
+    return job;
 }
 
 void DReadThread::EndWalkAlways(const std::function<void()>& walk) {
@@ -87,7 +93,7 @@ void DReadThread::SetLast(const Bitmap& thumb, const QString& file) {
     currentFile_ = file;
 }
 
-void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built) {
+void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built, const ThumbJob& job) {
     if (!built.Loaded) return;
     record.Planes = built.Planes;
     record.BitsPerPixel = built.BitsPerPixel;
@@ -95,12 +101,8 @@ void DReadThread::RecordBuilt(FileInfoRecord& record, const BuiltThumb& built) {
     record.ImageHeight = built.ImageHeight;
     record.Compression = 0;
     if (!built.Built) return;
-    record.Compression = ThumbCompressionFor(settings_.val_cgrp);
+    record.Compression = ThumbCompressionFor(job.val_cgrp);
     record.ThumbOffset = AppendThumbnail(built.Stored);
-    if (record.ThumbOffset == DataFileFull && record.Compression == 0) {
-        record.Compression = FullFileCompression;
-        record.ThumbOffset = AppendThumbnail(StoredThumb(built.Thumb, FullFileCompression));
-    }
     if (record.ThumbOffset == DataFileFull) ++dataFileFull_;
     if (record.ThumbOffset < 0) record.MarkForRebuild();  // tried again by the next refresh
 }
@@ -116,7 +118,8 @@ void DReadThread::ScanFolder() {
     std::vector<QString> paths;
     for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
     EndWalkAlways([&] {
-        ThumbPipeline pipeline(paths, Job(), ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
+        const ThumbJob job = Job(paths.size());
+        ThumbPipeline pipeline(paths, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
             const std::optional<BuiltThumb> built = pipeline.TakeNext();
             if (!built) {
@@ -128,7 +131,7 @@ void DReadThread::ScanFolder() {
                 entryList_.Add(files[k].Name);
             }
             FileInfoRecord record = NewEntryRecord(files[k].Facts);
-            RecordBuilt(record, *built);
+            RecordBuilt(record, *built, job);
             const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
             StoreNewInfo(record);
             SetLast(built->Thumb, paths[k]);
@@ -171,7 +174,8 @@ void DReadThread::RescanFolder() {
     }
     int32_t i = -1;
     EndWalkAlways([&] {
-        ThumbPipeline pipeline(toBuild, Job(), ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
+        const ThumbJob job = Job(toBuild.size());
+        ThumbPipeline pipeline(toBuild, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
             const QString& name = files[k].Name;
             ++i;
@@ -194,7 +198,7 @@ void DReadThread::RescanFolder() {
                     KeepCommentOfMarked(entryList_, name, record);
                     entryList_.Add(name);
                 }
-                RecordBuilt(record, *built);
+                RecordBuilt(record, *built, job);
                 if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
                     std::lock_guard lock(listLock_);
                     displayList_.Add(name);
@@ -245,7 +249,8 @@ void DReadThread::RereadFile(const QString& path) {
         }
     }
     // Built on this thread, within the same memory limits and reached by a stop as a walk's files.
-    ThumbPipeline pipeline({file}, Job(), 0, PipelineOwner(*this));
+    const ThumbJob job = Job(1);
+    ThumbPipeline pipeline({file}, job, 0, PipelineOwner(*this));
     const std::optional<BuiltThumb> taken = pipeline.TakeNext();
     if (!taken || !taken->Built) return;
     const BuiltThumb& built = *taken;
@@ -255,7 +260,7 @@ void DReadThread::RereadFile(const QString& path) {
     record.FileAttr = entry->Facts.Attr;
     SetLast(built.Thumb, file);
     AnnounceBuilt(DisplayIndexOf(e), false);
-    RecordBuilt(record, built);
+    RecordBuilt(record, built, job);
     // The window may have changed the lists meanwhile: the entry is found again by its name, and
     // the comment it has now stays.
     std::lock_guard lock(listLock_);
