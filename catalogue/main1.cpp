@@ -3,6 +3,7 @@
 #include "platform/ui/FormStyle.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/PacedCall.h"
 #include "printing/SGrdPrt1.h"
 #include "settings/ProgramGlobals.h"
 #include "settings/WindowPlacement.h"
@@ -26,6 +27,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 
 Tmainf_f1* mainf_f1 = nullptr;
 TSPIs* PluginHost = nullptr;
@@ -46,6 +48,7 @@ constexpr int GridStartCount = 2;
 constexpr int GridStartCellSize = 100;
 constexpr int GridLineWidth = 3;
 constexpr int ScrollMeasureCount = 1000;  // enough cells to bring the vertical scroll bar out
+constexpr auto AnnouncedShowInterval = std::chrono::milliseconds(40);  // what a screen shows of a fast build
 constexpr int MonitorPollInterval = 1000;
 constexpr intptr_t WM_RBUTTONDOWN = 0x204;
 constexpr int DragByClientBlockedPos = 3;
@@ -115,6 +118,12 @@ Tmainf_f1::Tmainf_f1(QWidget* parent) : QWidget(parent) {
     SlideTimer = new QTimer(this);
     SlideTimer->setObjectName(QStringLiteral("SlideTimer"));
     SlideTimer->setInterval(0);
+    showAnnounced_ = new PacedCall(
+        [this] {
+            DrawProgress();
+            UpdateShownCount();
+        },
+        AnnouncedShowInterval, this);
     FolderView = new Tviewfolder2_f1(this);
     FolderView->OnCloseForm = [this](QObject* sender, TCloseAction&) { FolderViewCloseForm(sender); };
     MeasureScrollBar();

@@ -25,6 +25,7 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
+class PacedCall;
 class QToolBar;
 class TDirMonitor;
 class Tpreviewf_f1;
@@ -333,6 +334,8 @@ private:
     WindowHandle builderChannel_ = 0;  // where the current builder reports; forgotten when it stops
     int builderServing_ = 0;           // depth of handlers that the builder waits on
     bool redrawAfterServing_ = false;  // a cell was skipped inside such a handler
+    bool cellAwaitsEntry_ = true;      // a cell was drawn before its entry came
+    PacedCall* showAnnounced_ = nullptr;  // the progress and the count, as the builder's announcements come
     int32_t wproc1_ = 1, wproc2_ = 3;  // the delivery modes the current builder was made with
     bool leftButtonDown_ = false;      // the left button is held on the grid
     int priorityLowered_ = 0;          // commands between LowerThreadPriority and its restore

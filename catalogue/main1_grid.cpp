@@ -5,8 +5,10 @@
 // that waits for the builder handles messages meanwhile and re-checks the window's state after
 // every pass.
 #include "baselib/BitmapStretch.h"
+#include "baselib/ScopeExit.h"
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
+
 #include "platform/pictures/BmpFile.h"
 #include "platform/files/Streams.h"
 #include "platform/text/Colors.h"
@@ -104,6 +106,10 @@ void Tmainf_f1::ConnectGrid() {
 void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect& Rect, GridDrawStates) {
     // A hidden grid shows nothing; it renders afresh when it is laid out or shown again.
     if (Destroying == 1 || Closing == 1 || LayoutBusy == 1 || FolderLoaded == 0 || !ReadThread || dg1->isHidden()) return;
+    bool shown = false;  // a cell left blank or as it was waits for its entry
+    const ScopeExit unshown([&] {
+        if (!shown) cellAwaitsEntry_ = true;
+    });
     const int32_t index = CellIndex(ACol, ARow, dg1->ColCount());
     const uint64_t generation = builderGeneration_;
     DReadThread* builder = ReadThread.get();
@@ -168,6 +174,7 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
         QPainter(&cell).drawImage(src.topLeft(), inverted);
     }
     dg1->Canvas()->drawImage(Rect, cell, src);
+    shown = true;
 }
 
 bool Tmainf_f1::ReadThumbnail(int32_t Offset, int32_t Compression) {

@@ -3,6 +3,7 @@
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/PacedCall.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
 #include "shell/vfolder2.h"
@@ -307,15 +308,15 @@ void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
 void Tmainf_f1::WMThumbReady(intptr_t wParam) {
     if (Destroying == 1 || Closing == 1 || FolderLoaded == 0) return;
     ++builderServing_;
-    DrawProgress();
+    showAnnounced_->Request();
     const int32_t cols = std::max<int32_t>(dg1->ColCount(), 1);
     const auto index = int32_t(wParam);
     const GridViewport view{dg1->LeftCol(), dg1->TopRow(), dg1->VisibleColCount(), dg1->VisibleRowCount()};
-    if (IsPastLastVisibleCell(view, index % cols, index / cols))
+    // Once every cell in view shows its entry, one past them changes nothing there but its own cell.
+    if (IsPastLastVisibleCell(view, index % cols, index / cols) && std::exchange(cellAwaitsEntry_, false))
         dg1->Invalidate();
     else if (index >= 0)
         dg1->InvalidateCell(index % cols, index / cols);  // the entry shows as it comes
-    UpdateShownCount();
     --builderServing_;
     if (builderServing_ == 0 && std::exchange(redrawAfterServing_, false)) dg1->Invalidate();
 }
@@ -326,7 +327,7 @@ void Tmainf_f1::DrawProgress() {
     if (ProgressOpen != 1 || !ProgressWindow || !ReadThread) return;
     ProgressWindow->DrawThumbnail(ReadThread->LastThumbnail().Image());
     ProgressWindow->pl_fn->setText(ReadThread->CurrentFile());
-    ProgressWindow->pl_fn->repaint();
+    ProgressWindow->pl_fn->update();
 }
 
 void Tmainf_f1::UpdateShownCount() { ShowShownCount(); }
@@ -341,6 +342,7 @@ void Tmainf_f1::ShowShownCount() {
 
 void Tmainf_f1::ShowTotalCount() {
     if (FolderLoaded == 0 || !ReadThread) return;
+    showAnnounced_->Cancel();  // the count of the last announcements is not shown over the total
     QString text = TotalCountFormat.arg(FolderPath).arg(ReadThread->ShownCount());
     if (const int32_t skipped = ReadThread->SkippedNameCount(); skipped > 0) text += SkippedNamesFormat.arg(skipped);
     if (const int32_t full = ReadThread->DataFileFullCount(); full > 0) text += DataFileFullFormat.arg(full);

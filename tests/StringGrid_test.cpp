@@ -172,6 +172,26 @@ TEST_F(GridTest, CellsAreDrawnIntoTheBackingImageAndNeverWhilePainting) {
     EXPECT_EQ(drawn.size(), 9u);
     EXPECT_EQ(std::get<1>(drawn.front()), 7);
     EXPECT_FALSE(drawnWhilePainting);
+
+    // A cell out of view asked for again draws and paints nothing.
+    QApplication::processEvents();  // the scroll's paint
+    drawn.clear();
+    const int paints = grid.paints;
+    grid.InvalidateCell(0, 0);  // scrolled away
+    QApplication::processEvents();
+    EXPECT_TRUE(drawn.empty());
+    EXPECT_EQ(grid.paints, paints);
+
+    // Rows added below the shown ones draw nothing; one that shows is drawn with the rest.
+    grid.SetTopRow(0);
+    QApplication::processEvents();
+    for (const auto& [rows, cellsDrawn] : {std::pair{12, 0u}, std::pair{2, 6u}, std::pair{3, 9u}}) {
+        drawn.clear();
+        grid.SetRowCount(rows);
+        QApplication::processEvents();
+        EXPECT_EQ(drawn.size(), cellsDrawn) << rows;
+        EXPECT_EQ(grid.RowCount(), rows);
+    }
 }
 
 TEST_F(GridTest, ClickSelectsBeforeTheMouseHandlerAndCanBeRefused) {

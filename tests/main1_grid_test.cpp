@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -202,11 +203,20 @@ TEST_F(CatalogueGrid, AnnouncementsDrawTheirCellAndRepaintTheGridFromTheLastVisi
         EXPECT_EQ(drawn, cells) << before;
     }
     drawn = 0;
-    EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " 該当ファイル数＝10");
+    EXPECT_TRUE(WaitUntil([&] { return f().StatusPanelText(0) == "フォルダ＝" + pics.Path() + " 該当ファイル数＝10"; }));
+    drawn = 0;
     f().WMThumbReady(last);
     QApplication::processEvents();
     EXPECT_GT(drawn, 0);
     // Nothing happens once the window is closing.
+    // The total shown at a walk's end stays, also over the last announcements' count.
+    f().WMThumbReady(last);
+    f().WMThumbReady(last);
+    f().ShowTotalCount();
+    QElapsedTimer quiet;
+    quiet.start();
+    WaitUntil([&] { return quiet.elapsed() > 100; });
+    EXPECT_EQ(f().StatusPanelText(0), "フォルダ＝" + pics.Path() + " ファイル総数＝10");
     drawn = 0;
     f().Closing = 1;
     f().WMThumbReady(last);
@@ -439,6 +449,35 @@ TEST_F(CatalogueGrid, ApplyingASortOrderReordersTheGrid) {
 }  // namespace
 
 namespace {
+
+// The builder's announcements of a big folder: once the view is full they draw no more than their cell.
+TEST(CatalogueGridOfABigFolder, AnnouncementsPastAFullViewLeaveItAsItIs) {
+    TestFolder pics;
+    CatalogueWindow w;
+    CatalogueWindow::WritePictures(pics, 40);
+    ASSERT_TRUE(w.ShowFourColumnsOf(pics.Path().chopped(1)));
+    Tmainf_f1& f = *w.form;
+    auto drawn = std::make_shared<int>(0);
+    f.dg1->OnDrawCell = [drawn, inner = f.dg1->OnDrawCell](StringGrid* g, int32_t c, int32_t r, const QRect& rect, GridDrawStates s) {
+        ++*drawn;
+        inner(g, c, r, rect, s);
+    };
+    const auto announce = [&](intptr_t d) {
+        *drawn = 0;
+        f.WMThumbReady(d);
+        QApplication::processEvents();
+        return *drawn;
+    };
+    const auto lastInView = [&] { return (f.dg1->TopRow() + f.dg1->VisibleRowCount() - 1) * 4 + 3; };
+    f.dg1->Render();
+    ASSERT_LT(lastInView(), 30);
+    for (intptr_t d : {30, 31, 39}) EXPECT_EQ(announce(d), 0) << d;
+    // A row past the last entry, scrolled into view, is blank: the next announcement draws the view again.
+    f.dg1->SetRowCount(f.dg1->RowCount() + 1);
+    f.dg1->SetTopRow(f.dg1->RowCount() - f.dg1->VisibleRowCount());
+    f.dg1->Render();
+    EXPECT_GT(announce(lastInView()), 1);
+}
 
 TEST_F(CatalogueGrid, AnEntryWithoutAThumbnailShowsItsNameAndNumberOnWhite) {
     val_nitviw = 0;  // no shell icon in place of a picture

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
@@ -49,11 +50,18 @@ void StringGrid::SetColCount(int32_t count) {
 
 void StringGrid::SetRowCount(int32_t count) {
     count = ClampCount(count);
+    const int32_t before = rowCount_;
     rowCount_ = count;
     rowHeights_.resize(count, defaultRowHeight_);
     fixedRows_ = std::min(fixedRows_, count - 1);
     for (auto it = cells_.begin(); it != cells_.end();)
         it = int32_t(it.key() & 0xffffffffu) >= count ? cells_.erase(it) : ++it;
+    // Rows added below the shown ones change the scroll range only: a growing list is not drawn anew.
+    const std::vector<Span> rows = Shown(false);
+    if (count > before && !rows.empty() && rows.back().index < before) {
+        UpdateScrollBars();
+        return;
+    }
     Relayout();
 }
 
@@ -317,6 +325,7 @@ void StringGrid::RenderPending() {
     renderAll_ = false;
 
     std::exception_ptr failure;
+    QRegion redrawn;
     {
         QPainter painter(&backing_);
         painter.setFont(font());
@@ -329,8 +338,10 @@ void StringGrid::RenderPending() {
         const std::vector<Span> cols = inside(Shown(true), drawn.width());
         const std::vector<Span> rows = inside(Shown(false), drawn.height());
         auto draw = [&](const Span& c, const Span& r) {
+            const QRect rect(c.start, r.start, c.size, r.size);
+            redrawn += rect;
             try {
-                DrawCell(painter, c.index, r.index, QRect(c.start, r.start, c.size, r.size));
+                DrawCell(painter, c.index, r.index, rect);
             } catch (...) {
                 if (!failure) failure = std::current_exception();
             }
@@ -341,7 +352,11 @@ void StringGrid::RenderPending() {
         canvas_ = nullptr;
     }
     rendering_ = false;
-    viewport()->update();
+    // Cells out of view were asked for in vain: the screen shows what it showed.
+    if (all)
+        viewport()->update();
+    else if (!redrawn.isEmpty())
+        viewport()->update(redrawn);
     if (renderAll_ || !dirtyCells_.empty()) ScheduleRender();
     if (failure) std::rethrow_exception(failure);
 }
