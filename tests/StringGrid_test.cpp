@@ -178,7 +178,8 @@ TEST_F(GridTest, CellsAreDrawnIntoTheBackingImageAndNeverWhilePainting) {
     drawn.clear();
     const int paints = grid.paints;
     grid.InvalidateCell(0, 0);  // scrolled away
-    QApplication::processEvents();
+    QApplication::processEvents();  // the render
+    QApplication::processEvents();  // a paint it would ask for
     EXPECT_TRUE(drawn.empty());
     EXPECT_EQ(grid.paints, paints);
 
