@@ -40,6 +40,14 @@ uint64_t NonZero(const JBLOCK& block) {
 #endif
 }
 
+// Memory cleared by writing to it: a page of calloc's that is read before it is written is first the
+// shared zero page, and replacing that stops every core the decodes run on to flush its mapping.
+void* ZeroedBlock(size_t bytes) {
+    void* block = std::malloc(std::max<size_t>(1, bytes));
+    if (block != nullptr) std::memset(block, 0, bytes);
+    return block;
+}
+
 JDIMENSION RoundUp(JDIMENSION n, int multiple) { return (n + JDIMENSION(multiple) - 1) / multiple * multiple; }
 
 // The spectral band of the scan being read.
@@ -196,9 +204,9 @@ void JpegCoefficientStore::Realize(j_common_ptr cinfo) {
             kept += keptRow[r] ? 1 : 0;
         }
         const size_t across = a->blocksPerRow;
-        a->wholeBlocks = static_cast<JBLOCK*>(std::calloc(std::max<size_t>(1, kept * across), sizeof(JBLOCK)));
-        a->flagWords = static_cast<uint64_t*>(std::calloc(std::max<size_t>(1, (a->rows - kept) * across), FlagBytes));
-        a->scratch = static_cast<JBLOCK*>(std::calloc(std::max<size_t>(1, size_t(a->maxAccess) * across), sizeof(JBLOCK)));
+        a->wholeBlocks = static_cast<JBLOCK*>(ZeroedBlock(kept * across * sizeof(JBLOCK)));
+        a->flagWords = static_cast<uint64_t*>(ZeroedBlock((a->rows - kept) * across * FlagBytes));
+        a->scratch = static_cast<JBLOCK*>(ZeroedBlock(size_t(a->maxAccess) * across * sizeof(JBLOCK)));
         if (a->wholeBlocks == nullptr || a->flagWords == nullptr || a->scratch == nullptr) {
             failed = true;
             break;
