@@ -243,11 +243,19 @@ struct Decompressor {
         return coefficients + OtherWorkBytes(cinfo);
     }
 
-    // Moves the output to row y (at most the last row), passing the gate between batches.
+    // Moves the output to row y (at most the last row), passing the gate between batches. A batch
+    // that is not the last ends where a row of MCUs does: libjpeg's skip of a picture in several
+    // scans loses its place in the coefficients when it starts again in a row it skipped into.
     void SkipTo(JDIMENSION y) {
+        const JDIMENSION perImcu = JDIMENSION(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
         while (cinfo.output_scanline < y) {
             LoadScope::Checkpoint();
-            Check(SkipRows(&cinfo, &errors, std::min(SkipBatch, y - cinfo.output_scanline)));
+            JDIMENSION end = y;
+            if (y - cinfo.output_scanline > SkipBatch) {
+                end = (cinfo.output_scanline + SkipBatch) / perImcu * perImcu;
+                if (end <= cinfo.output_scanline) end = std::min(y, (cinfo.output_scanline / perImcu + 1) * perImcu);
+            }
+            Check(SkipRows(&cinfo, &errors, end - cinfo.output_scanline));
         }
     }
 
