@@ -241,15 +241,20 @@ JBLOCKARRAY JpegCoefficientStore::Access(j_common_ptr cinfo, jvirt_barray_ptr pt
     const Band band = Band::Of(d);
     // Only a refinement of coefficients after the first looks at what the earlier scans found.
     const bool refining = d.Ah != 0 && d.Ss > 0;
-    for (JDIMENSION i = 0; i < count; ++i) {
+    // Drawing reads one row of MCUs at a time; smoothing the blocks reads their neighbours too, and
+    // may look past the rows it asked for, as libjpeg's own arrays let it.
+    const bool smoothing = !writable && a->rowsPerImcu > 0 && count > JDIMENSION(a->rowsPerImcu);
+    if (smoothing) store.missed_ = true;
+    const JDIMENSION reach = writable ? count : std::min(a->maxAccess, a->rows - start);
+    for (JDIMENSION i = 0; i < reach; ++i) {
         const JDIMENSION r = start + i;
         if (a->whole[r] != nullptr) {
             a->served[i] = a->whole[r];
             continue;
         }
         a->served[i] = a->ScratchRow(i);
-        if (!writable) store.missed_ = true;  // drawn from a row that only has its flags
-        else if (refining) a->Unfold(i, a->flags[r], band.mask);
+        if (!writable && i < count) store.missed_ = true;  // drawn from a row that only has its flags
+        else if (writable && refining) a->Unfold(i, a->flags[r], band.mask);
     }
     if (writable) {
         a->windowStart = start;
