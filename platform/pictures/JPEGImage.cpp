@@ -333,7 +333,8 @@ std::optional<Decoded> DecodeOnce(Stream& stream, int64_t size, const JPEGImage:
         if (out.image.isNull()) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("out of memory")));
     }
     d.Decode(out.image);
-    if (d.store && d.store->Missed()) return std::nullopt;
+    // A warning may come from scans in an order the store does not follow: the whole decode tells.
+    if (d.store && (d.store->Missed() || d.errors.base.num_warnings > 0)) return std::nullopt;
     if (d.errors.base.num_warnings > 0) out.warning = QString::fromLocal8Bit(d.errors.warning);
     return out;
 }

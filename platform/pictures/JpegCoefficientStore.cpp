@@ -54,6 +54,7 @@ JDIMENSION RoundUp(JDIMENSION n, int multiple) { return (n + JDIMENSION(multiple
 struct Band {
     int first = 0, last = DCTSIZE2 - 1;  // in zigzag order
     uint64_t mask = ~uint64_t(0);
+    bool refinedLater = true;  // a later scan may refine these coefficients and look at them
 
     static Band Of(const jpeg_decompress_struct& d) {
         Band band;
@@ -61,6 +62,8 @@ struct Band {
         band.last = std::clamp(d.Se, band.first, DCTSIZE2 - 1);
         band.mask = 0;
         for (int k = band.first; k <= band.last; ++k) band.mask |= uint64_t(1) << ZigzagPosition[k];
+        // Only AC coefficients short of full precision are refined by looking at them.
+        band.refinedLater = d.Ss > 0 && d.Al > 0;
         return band;
     }
     bool Narrow() const { return last - first < FewCoefficients; }
@@ -95,6 +98,10 @@ struct JpegCoefficientStore::Array {
             uint64_t* rowFlags = flags[windowStart + i];
             if (rowFlags == nullptr) continue;
             JBLOCKROW row = ScratchRow(i);
+            if (!windowBand.refinedLater) {
+                std::memset(row, 0, size_t(blocksPerRow) * sizeof(JBLOCK));
+                continue;
+            }
             for (JDIMENSION b = 0; b < blocksPerRow; ++b) {
                 if (windowBand.Narrow()) {
                     for (int k = windowBand.first; k <= windowBand.last; ++k) {
