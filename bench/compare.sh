@@ -30,10 +30,14 @@ mapfile -d '' files < <(find "$folder" -maxdepth 1 -type f -name '*.jpg' -print0
 count=${#files[@]}
 [ "$count" -gt 0 ] || { echo "compare.sh: no *.jpg in $folder" >&2; exit 1; }
 
-# The builder's cache of the folder, in the folder and in the central store beside the program.
+# The builder's cache of the folder, in the folder and in the central store beside the program, with
+# the store's subfolders that this leaves empty (each run would otherwise leave one more to search).
 forget_cache() {
+    local store
+    store="$(dirname "$builder")/DATA.QMB"
     rm -rf "${folder:?}/build_folder"
-    find "$(dirname "$builder")/DATA.QMB" -name 'build_folder.*' -delete 2>/dev/null || true
+    find "$store" -name 'build_folder.*' -delete 2>/dev/null || true
+    find "$store" -mindepth 1 -type d -empty -delete 2>/dev/null || true
 }
 
 # timed NAME COMMAND...: appends "seconds peak_kb" of one run to $scratch/NAME.
