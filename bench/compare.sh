@@ -2,10 +2,10 @@
 # The first build of a folder's thumbnails side by side with the libvips thumbnailer and the desktop's
 # thumbnailer, in one run:
 #   bench/compare.sh FOLDER [ROUNDS]
-# Each round runs, one after the other: build_folder on a fresh cache; `vipsthumbnail -s 128`, one
-# process a file, one file after another; the same through `xargs -P` on every core; and
+# Each round runs, one after the other: build_folder on a fresh cache;
 # `gdk-pixbuf-thumbnailer -s 128 IN OUT.png` (package libgdk-pixbuf2.0-bin), one process a file through
-# `xargs -P` on every core, as file managers run it. Prints each one's files/s and peak memory (the
+# `xargs -P` on every core, as file managers run it; `vipsthumbnail -s 128` the same way; and
+# `vipsthumbnail -s 128` one file after another. Prints each one's files/s and peak memory (the
 # largest single process), medians over the rounds (default 3), and the ratios. The pictures are the
 # folder's *.jpg files.
 # BUILD_FOLDER names the build_folder to time (default: build/bin/build_folder of this tree).
@@ -70,11 +70,12 @@ run_gdk() {
 printf '%s\0' "${files[@]}" >"$scratch/list"
 for ((i = 0; i < count; ++i)); do printf '%s\0%s\0' "${files[i]}" "$scratch/out/$i.png"; done >"$scratch/pairs"
 
+# The all-core runs follow each other, so that a change in the machine's load meets them alike.
 for ((r = 0; r < rounds; ++r)); do
     run_builder
-    run_vips vips_serial 1
-    run_vips vips_parallel "$cores"
     run_gdk
+    run_vips vips_parallel "$cores"
+    run_vips vips_serial 1
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
