@@ -1,6 +1,7 @@
 #include "platform/pictures/JpegCoefficientStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <jerror.h>
@@ -47,6 +48,18 @@ void* ZeroedBlock(size_t bytes) {
     if (block != nullptr) std::memset(block, 0, bytes);
     return block;
 }
+
+// Eight coefficients, one for each bit of a byte: 1 where the bit is set.
+struct EightCoefficients {
+    JCOEF c[8];
+};
+constexpr std::array<EightCoefficients, 256> MakeSpread() {
+    std::array<EightCoefficients, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int k = 0; k < 8; ++k) table[size_t(byte)].c[k] = JCOEF((byte >> k) & 1);
+    return table;
+}
+constexpr std::array<EightCoefficients, 256> Spread = MakeSpread();
 
 JDIMENSION RoundUp(JDIMENSION n, int multiple) { return (n + JDIMENSION(multiple) - 1) / multiple * multiple; }
 
@@ -121,8 +134,13 @@ struct JpegCoefficientStore::Array {
     // A refinement of the band tells a coefficient that is not zero from one that is.
     void Unfold(JDIMENSION i, const uint64_t* rowFlags, uint64_t band) {
         JBLOCKROW row = ScratchRow(i);
-        for (JDIMENSION b = 0; b < blocksPerRow; ++b)
-            for (uint64_t bits = rowFlags[b] & band; bits != 0; bits &= bits - 1) row[b][__builtin_ctzll(bits)] = 1;
+        for (JDIMENSION b = 0; b < blocksPerRow; ++b) {
+            const uint64_t bits = rowFlags[b] & band;
+            if (bits == 0) continue;
+            for (int byte = 0; byte < 8; ++byte)  // the scratch is zero where no bit is set
+                if (const auto eight = uint8_t(bits >> (8 * byte)))
+                    std::memcpy(&row[b][8 * byte], Spread[eight].c, sizeof(EightCoefficients));
+        }
     }
 };
 
