@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# The first build of a folder's thumbnails side by side with the libvips thumbnailer, in one run:
+# The first build of a folder's thumbnails side by side with the libvips thumbnailer and the desktop's
+# thumbnailer, in one run:
 #   bench/compare.sh FOLDER [ROUNDS]
-# Each round runs, one after the other: build_folder on a fresh cache; `vipsthumbnail -s 128`, one
-# process a file, one file after another; and the same through `xargs -P` on every core. Prints each one's files/s and peak memory (the largest single process),
-# medians over the rounds (default 3), and the ratios. The pictures are the folder's *.jpg files.
+# Each round runs, one after the other: build_folder on a fresh cache;
+# `gdk-pixbuf-thumbnailer -s 128 IN OUT.png` (package libgdk-pixbuf2.0-bin), one process a file through
+# `xargs -P` on every core, as file managers run it; `vipsthumbnail -s 128` the same way; and
+# `vipsthumbnail -s 128` one file after another. Prints each one's files/s and peak memory (the
+# largest single process), medians over the rounds (default 3), and the ratios. The pictures are the
+# folder's *.jpg files.
 # BUILD_FOLDER names the build_folder to time (default: build/bin/build_folder of this tree).
 set -euo pipefail
 
@@ -15,6 +19,8 @@ builder=${BUILD_FOLDER:-$here/build/bin/build_folder}
 [ -x "$builder" ] || { echo "compare.sh: $builder is missing: run ./test.sh first" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "compare.sh: /usr/bin/time is missing (package time)" >&2; exit 1; }
 command -v vipsthumbnail >/dev/null || { echo "compare.sh: vipsthumbnail is missing (package libvips-tools)" >&2; exit 1; }
+command -v gdk-pixbuf-thumbnailer >/dev/null ||
+    { echo "compare.sh: gdk-pixbuf-thumbnailer is missing (package libgdk-pixbuf2.0-bin)" >&2; exit 1; }
 
 folder=$(cd "$folder" && pwd)
 cores=$(nproc)
@@ -24,10 +30,14 @@ mapfile -d '' files < <(find "$folder" -maxdepth 1 -type f -name '*.jpg' -print0
 count=${#files[@]}
 [ "$count" -gt 0 ] || { echo "compare.sh: no *.jpg in $folder" >&2; exit 1; }
 
-# The builder's cache of the folder, in the folder and in the central store beside the program.
+# The builder's cache of the folder, in the folder and in the central store beside the program, with
+# the store's subfolders that this leaves empty (each run would otherwise leave one more to search).
 forget_cache() {
+    local store
+    store="$(dirname "$builder")/DATA.QMB"
     rm -rf "${folder:?}/build_folder"
-    find "$(dirname "$builder")/DATA.QMB" -name 'build_folder.*' -delete 2>/dev/null || true
+    find "$store" -name 'build_folder.*' -delete 2>/dev/null || true
+    find "$store" -mindepth 1 -type d -empty -delete 2>/dev/null || true
 }
 
 # timed NAME COMMAND...: appends "seconds peak_kb" of one run to $scratch/NAME.
@@ -51,12 +61,21 @@ run_vips() {
     timed "$1" xargs -0 -n 1 -P "$2" -a "$scratch/list" vipsthumbnail -s 128 -o "$scratch/out/%s.jpg"
 }
 
-printf '%s\0' "${files[@]}" >"$scratch/list"
+# Each file with the name of its thumbnail, so that xargs starts the thumbnailer itself, with no shell.
+run_gdk() {
+    rm -rf "$scratch/out" && mkdir "$scratch/out"
+    timed gdk_parallel xargs -0 -n 2 -P "$cores" -a "$scratch/pairs" gdk-pixbuf-thumbnailer -s 128
+}
 
+printf '%s\0' "${files[@]}" >"$scratch/list"
+for ((i = 0; i < count; ++i)); do printf '%s\0%s\0' "${files[i]}" "$scratch/out/$i.png"; done >"$scratch/pairs"
+
+# The all-core runs follow each other, so that a change in the machine's load meets them alike.
 for ((r = 0; r < rounds; ++r)); do
     run_builder
-    run_vips vips_serial 1
+    run_gdk
     run_vips vips_parallel "$cores"
+    run_vips vips_serial 1
 done
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -67,10 +86,13 @@ rate() { awk -v n="$count" -v s="$1" 'BEGIN { printf "%.1f", (s > 0 ? n / s : 0)
 b=$(seconds builder)
 s=$(seconds vips_serial)
 p=$(seconds vips_parallel)
+g=$(seconds gdk_parallel)
 echo "folder: $folder ($count files), $rounds rounds, medians of whole-process wall time and peak memory"
-printf '%-34s %10s %10s %10s\n' "" seconds files/s "peak MB"
-printf '%-34s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
-printf '%-34s %10s %10s %10s\n' "vipsthumbnail -s 128, serial" "$s" "$(rate "$s")" "$(peak_mb vips_serial)"
-printf '%-34s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -P$cores" "$p" "$(rate "$p")" "$(peak_mb vips_parallel)"
-awk -v b="$b" -v s="$s" -v p="$p" 'BEGIN {
-    printf "build_folder is %.2fx as fast as vipsthumbnail serial and %.2fx as fast as it on all cores\n", s / b, p / b }'
+printf '%-38s %10s %10s %10s\n' "" seconds files/s "peak MB"
+printf '%-38s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
+printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, serial" "$s" "$(rate "$s")" "$(peak_mb vips_serial)"
+printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -P$cores" "$p" "$(rate "$p")" "$(peak_mb vips_parallel)"
+printf '%-38s %10s %10s %10s\n' "gdk-pixbuf-thumbnailer, xargs -P$cores" "$g" "$(rate "$g")" "$(peak_mb gdk_parallel)"
+awk -v b="$b" -v s="$s" -v p="$p" -v g="$g" 'BEGIN {
+    printf "build_folder is %.2fx as fast as vipsthumbnail serial, %.2fx as fast as it on all cores", s / b, p / b
+    printf " and %.2fx as fast as gdk-pixbuf-thumbnailer on all cores\n", g / b }'

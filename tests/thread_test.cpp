@@ -21,6 +21,7 @@ public:
         WaitFor();
     }
     using TThread::CheckPause;
+    using TThread::Rest;
 
 protected:
     void Execute() override { body_(*this); }
@@ -198,4 +199,13 @@ TEST(Thread, StopReleasesALoopPausedAtItsSafePoint) {
     t.Terminate();
     t.WaitFor();
     EXPECT_TRUE(t.Finished());
+}
+
+TEST(Thread, TerminateEndsARestAtOnce) {
+    std::atomic<bool> goOn{true};
+    TestThread t([&](TestThread& self) { goOn = self.Rest(std::chrono::hours(1)); });
+    t.Resume();
+    t.Terminate();
+    t.WaitFor();  // a rest that a stop did not end would hold the test for an hour
+    EXPECT_FALSE(goOn);
 }

@@ -97,6 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SampledJpeg,
                                            KindCase{"Cmyk", JpegKind::Cmyk, false},
                                            KindCase{"Ycck", JpegKind::Ycck, false},
                                            KindCase{"Progressive", JpegKind::Progressive, false},
+                                           KindCase{"ProgressiveYuv444", JpegKind::ProgressiveYuv444, false},
+                                           KindCase{"ProgressiveYuv422", JpegKind::ProgressiveYuv422, false},
+                                           KindCase{"ProgressiveGrayscale", JpegKind::ProgressiveGrayscale, false},
                                            KindCase{"RestartMarkers", JpegKind::Restart, false},
                                            KindCase{"Exif", JpegKind::Exif, false},
                                            KindCase{"CutOff", JpegKind::Baseline, true},
@@ -156,6 +159,37 @@ TEST(ThumbBudget, APictureIsDecodedInAFewRowsAndRefusedAboveTheBudget) {
     const BuiltThumb refused = BuildThumbnail(deep, job, &small);
     EXPECT_FALSE(refused.Loaded);
     EXPECT_TRUE(BuildThumbnail(photo, job, &small).Built);
+}
+
+// A tall picture in several scans, drawn into a few rows, keeps few of its coefficients whole and
+// still gives the bytes of the whole picture, also when it is cut off and libjpeg smooths its blocks.
+TEST(ThumbBudget, APictureInSeveralScansKeepsWholeOnlyTheRowsItDraws) {
+    PictureFormats::Instance().RegisterBuiltIns();
+    TestFolder folder;
+    const struct {
+        JpegKind kind;
+        int64_t blocks;  // the picture's blocks, all components
+    } kinds[] = {{JpegKind::Progressive, 75 * 300 + 2 * 38 * 150},
+                 {JpegKind::ProgressiveYuv444, 3 * 75 * 300},
+                 {JpegKind::ProgressiveYuv422, 76 * 300 + 2 * 38 * 300},
+                 {JpegKind::ProgressiveGrayscale, 75 * 300}};
+    int seed = 0;
+    for (const auto& k : kinds) {
+        for (const bool cutOff : {false, true}) {
+            QByteArray bytes = EncodeJpeg(NoiseImage(600, 2400, ++seed), k.kind, 90);
+            if (cutOff) bytes.truncate(bytes.size() * 2 / 3);
+            const QString path = folder.Write(QStringLiteral("tall%1.jpg").arg(seed), bytes);
+            for (const ThumbJob& job : {ThumbJob{128, 128, 0, 0}, ThumbJob{8, 8, 0, 0}}) {
+                SCOPED_TRACE(testing::Message() << seed << (cutOff ? " cut off" : "") << " into " << job.Width);
+                RecordingBudget budget(64LL << 20);
+                const BuiltThumb built = BuildThumbnail(path, job, &budget);
+                ASSERT_TRUE(built.Built);
+                EXPECT_TRUE(built.Stored == WholePictureThumb(bytes, job));
+                EXPECT_EQ(budget.held, 0);
+                if (!cutOff && job.Width == 8) EXPECT_LT(budget.asked.front(), k.blocks * 128 / 2);
+            }
+        }
+    }
 }
 
 TEST(ThumbIcon, TheShellIconStandsOnWhite) {

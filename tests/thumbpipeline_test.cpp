@@ -48,6 +48,8 @@ protected:
     void TearDown() override {
         SlowBitmap::DelayMs = 0;
         SlowJpeg::DelayMs = 0;
+        SlowBitmap::Held = false;
+        SlowJpeg::Held = false;
     }
 
     std::vector<QString> SlowFiles(int count) {
@@ -83,6 +85,19 @@ TEST_F(PipelineTest, GivesEveryFileInListOrderOnAnyNumberOfWorkers) {
             EXPECT_TRUE(built->Stored == BuildThumbnail(path, job).Stored) << workers << " " << path.toStdString();
         }
     }
+}
+
+TEST_F(PipelineTest, TheLargestFileWithinReachIsStartedFirst) {
+    std::vector<QString> paths = SlowFiles(4);
+    paths[2] = folder.Write("large.sjp", EncodeJpeg(RampImage(40, 30, 2), JpegKind::Baseline));
+    SlowBitmap::Held = true;
+    SlowJpeg::Held = true;
+    ThumbPipeline pipeline(paths, {10, 10, 1000, 10}, job, 1, Owned());
+    WaitUntil([] { return SlowBitmap::Waiting + SlowJpeg::Waiting == 1; });
+    EXPECT_EQ(SlowJpeg::Waiting, 1);  // the one worker took the large file, not the first
+    SlowBitmap::Held = false;
+    SlowJpeg::Held = false;
+    for (size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(pipeline.TakeNext()->Built) << i;
 }
 
 TEST_F(PipelineTest, AStopWakesTheTakerAndEndsTheDecodesInProgress) {

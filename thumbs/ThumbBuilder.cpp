@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -29,8 +30,11 @@ public:
     BudgetShare(const BudgetShare&) = delete;
     BudgetShare& operator=(const BudgetShare&) = delete;
 
+    // The share grows to bytes: what it held goes back first, so that two growing shares cannot wait
+    // for each other.
     void Take(int64_t bytes) {
-        if (budget_ == nullptr || bytes_ > 0) return;
+        if (budget_ == nullptr || bytes <= bytes_) return;
+        if (bytes_ > 0) budget_->Release(std::exchange(bytes_, 0));
         budget_->Acquire(bytes);
         bytes_ = bytes;
     }
@@ -61,12 +65,12 @@ std::unique_ptr<Picture> LoadSampledJpeg(const QString& path, const GraphicClass
     std::unique_ptr<Graphic> graphic = cls.Create();
     auto* jpeg = dynamic_cast<JPEGImage*>(graphic.get());
     if (jpeg == nullptr) return nullptr;
-    jpeg->SetSampling([&](int32_t width, int32_t height, int64_t workBytes) {
-        const Rect fit = FitThumbRect(width, height, job.Width, job.Height);
-        const QSize kept(std::max(0, fit.Width()), std::max(0, fit.Height()));
-        share.Take(workBytes + int64_t(kept.width()) * kept.height() * 3);
-        return kept;
-    });
+    jpeg->SetSampling(
+        [&](int32_t width, int32_t height) {
+            const Rect fit = FitThumbRect(width, height, job.Width, job.Height);
+            return QSize(std::max(0, fit.Width()), std::max(0, fit.Height()));
+        },
+        [&](int64_t bytes) { share.Take(bytes); });
     graphic->LoadFromFile(path);
     auto picture = std::make_unique<Picture>();
     picture->SetGraphic(std::move(graphic));

@@ -39,8 +39,14 @@ ThumbPipeline::Memory ThumbPipeline::DefaultMemory() {
 }
 
 ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, Memory memory)
-    : paths_(std::move(paths)), job_(job), owner_(std::move(owner)), memory_(memory),
-      ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), done_(paths_.size()) {
+    : ThumbPipeline(std::move(paths), {}, job, workers, std::move(owner), memory) {}
+
+ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> sizes, ThumbJob job, int workers,
+                             Owner owner, Memory memory)
+    : paths_(std::move(paths)), sizes_(std::move(sizes)), job_(job), owner_(std::move(owner)), memory_(memory),
+      ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), started_(paths_.size()),
+      done_(paths_.size()) {
+    sizes_.resize(paths_.size());
     KeepLargeBlocksMapped();
     const int count = std::min<int>(workers, int(paths_.size()));
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
@@ -79,17 +85,30 @@ std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
     return BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
 }
 
+size_t ThumbPipeline::StartNext() {
+    size_t index = firstUnstarted_;
+    // The file the walk waits for goes first; otherwise the largest file in reach, the longest to build.
+    if (index >= nextToTake_) {
+        const size_t end = std::min(paths_.size(), nextToTake_ + ahead_);
+        for (size_t i = firstUnstarted_ + 1; i < end; ++i)
+            if (!started_[i] && sizes_[i] > sizes_[index]) index = i;
+    }
+    started_[index] = true;
+    while (firstUnstarted_ < paths_.size() && started_[firstUnstarted_]) ++firstUnstarted_;
+    return index;
+}
+
 void ThumbPipeline::Work() {
     for (;;) {
         size_t index;
         {
             std::unique_lock lock(mutex_);
             const bool go = WaitUntil(lock, [&] {
-                return nextToBuild_ >= paths_.size() ||
-                       (nextToBuild_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
+                return firstUnstarted_ >= paths_.size() ||
+                       (firstUnstarted_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
             });
-            if (!go || nextToBuild_ >= paths_.size()) return;
-            index = nextToBuild_++;
+            if (!go || firstUnstarted_ >= paths_.size()) return;
+            index = StartNext();
         }
         std::optional<BuiltThumb> built = Build(index);
         if (!built) return;

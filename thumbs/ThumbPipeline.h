@@ -39,6 +39,10 @@ public:
     // With 0 workers every file is built by TakeNext on the caller's thread.
     ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner = {},
                   Memory memory = DefaultMemory());
+    // sizes are the files' sizes in bytes, in list order: of the files within the look-ahead the
+    // workers start the largest first, as those take the longest, unless the walk waits for one.
+    ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> sizes, ThumbJob job, int workers,
+                  Owner owner = {}, Memory memory = DefaultMemory());
     ~ThumbPipeline() override;
     ThumbPipeline(const ThumbPipeline&) = delete;
     ThumbPipeline& operator=(const ThumbPipeline&) = delete;
@@ -51,6 +55,8 @@ public:
 
 private:
     void Work();
+    // Marks the file to build next as started; called with mutex_ held.
+    size_t StartNext();
     std::optional<BuiltThumb> Build(size_t index);
     bool Stopping() const;
     // Waits on changed_ until ready() or a stop, looking at the owner meanwhile; false on a stop.
@@ -62,6 +68,7 @@ private:
     int64_t Whole() const override { return memory_.OnePicture; }
 
     const std::vector<QString> paths_;
+    std::vector<int64_t> sizes_;
     const ThumbJob job_;
     const Owner owner_;
     const Memory memory_;
@@ -69,7 +76,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    size_t nextToBuild_ = 0;
+    std::vector<bool> started_;
+    size_t firstUnstarted_ = 0;
     size_t nextToTake_ = 0;
     int64_t inUse_ = 0;  // decode memory taken
     std::atomic<bool> cancelled_{false};

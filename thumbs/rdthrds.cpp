@@ -6,10 +6,9 @@
 
 
 #include <chrono>
-#include <thread>
 
 namespace {
-constexpr auto IdlePoll = std::chrono::milliseconds(20);  // how soon a command or stop is noticed
+constexpr auto IdlePoll = std::chrono::milliseconds(20);  // how soon a command is noticed
 
 bool InRange(int32_t i, int count) { return i >= 0 && i < count; }
 }  // namespace
@@ -225,8 +224,7 @@ void DReadThread::IdleLoop() {
     SetPriority(TThreadPriority::tpLowest);
     while (!Terminated()) {
         ServeCommand();
-        if (!CheckPause()) break;
-        std::this_thread::sleep_for(IdlePoll);
+        if (!CheckPause() || !Rest(IdlePoll)) break;
     }
 }
 

@@ -48,6 +48,9 @@ ThumbPipeline::Owner PipelineOwner(const TThread& thread) {
     return {[&thread] { return thread.Terminated(); }, [&thread] { return thread.Suspended(); }};
 }
 
+// The size a file's facts keep in 32 bits, as the pipeline's measure of its work.
+int64_t SizeOf(const FolderEntry& f) { return int64_t(uint32_t(f.Facts.Size)); }
+
 std::vector<FolderEntry> ListedFiles(const QString& folder, std::atomic<int32_t>& skippedNames) {
     int skipped = 0;
     std::vector<FolderEntry> files = ListFolderFiles(folder, &skipped);
@@ -116,10 +119,14 @@ void DReadThread::ScanFolder() {
     const QString dir = FolderWithSlash();
     const std::vector<FolderEntry> files = ListedFiles(folderPath_, skippedNames_);
     std::vector<QString> paths;
-    for (const FolderEntry& f : files) paths.push_back(dir + f.Name);
+    std::vector<int64_t> sizes;
+    for (const FolderEntry& f : files) {
+        paths.push_back(dir + f.Name);
+        sizes.push_back(SizeOf(f));
+    }
     EndWalkAlways([&] {
         const ThumbJob job = Job(paths.size());
-        ThumbPipeline pipeline(paths, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
+        ThumbPipeline pipeline(paths, sizes, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
             const std::optional<BuiltThumb> built = pipeline.TakeNext();
             if (!built) {
@@ -163,19 +170,22 @@ void DReadThread::RescanFolder() {
     // An unchanged file keeps its entry; only the others are opened, in walk order.
     std::vector<bool> keep(files.size());
     std::vector<QString> toBuild;
+    std::vector<int64_t> sizes;
     {
         std::lock_guard lock(listLock_);
         for (size_t k = 0; k < files.size(); ++k) {
             const int c = entryList_.IndexOf(files[k].Name);
             const auto* info = c >= 0 ? static_cast<const CFinfo*>(entryList_.Objects(c)) : nullptr;
             keep[k] = info && info->SameFile(NewEntryRecord(files[k].Facts));
-            if (!keep[k]) toBuild.push_back(dir + files[k].Name);
+            if (keep[k]) continue;
+            toBuild.push_back(dir + files[k].Name);
+            sizes.push_back(SizeOf(files[k]));
         }
     }
     int32_t i = -1;
     EndWalkAlways([&] {
         const ThumbJob job = Job(toBuild.size());
-        ThumbPipeline pipeline(toBuild, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
+        ThumbPipeline pipeline(toBuild, sizes, job, ThumbPipeline::DefaultWorkers(), PipelineOwner(*this));
         for (size_t k = 0; k < files.size(); ++k) {
             const QString& name = files[k].Name;
             ++i;

@@ -1,6 +1,7 @@
 #include "platform/pictures/JPEGImage.h"
 
 #include "platform/files/Streams.h"
+#include "platform/pictures/JpegCoefficientStore.h"
 #include "platform/pictures/LoadScope.h"
 #include "platform/text/Errors.h"
 
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <jerror.h>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -124,23 +127,35 @@ bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, StreamSource*
     return true;
 }
 
-// What libjpeg allocates for the decode: the whole picture's coefficients when it comes in several
-// scans, and always the row buffers of one row of blocks, counted generously.
-int64_t WorkBytes(const jpeg_decompress_struct& c) {
-    int64_t bytes = FixedWorkBytes;
-    const bool severalScans = c.progressive_mode || c.comps_in_scan < c.num_components;
+// A picture in several scans: libjpeg keeps its coefficients until the last one.
+bool SeveralScans(const jpeg_decompress_struct& c) { return c.progressive_mode || c.comps_in_scan < c.num_components; }
+
+// The whole picture's coefficients, as libjpeg keeps them itself.
+int64_t CoefficientBytes(const jpeg_decompress_struct& c) {
+    int64_t bytes = 0;
     for (int i = 0; i < c.num_components; ++i) {
         const jpeg_component_info& comp = c.comp_info[i];
-        if (severalScans) {
-            const int64_t across = (int64_t(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor *
-                                   comp.h_samp_factor;
-            const int64_t down = (int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor *
-                                 comp.v_samp_factor;
-            bytes += across * down * DCTSIZE2 * int64_t(sizeof(JCOEF));
-        }
+        const int64_t across = (int64_t(comp.width_in_blocks) + comp.h_samp_factor - 1) / comp.h_samp_factor *
+                               comp.h_samp_factor;
+        const int64_t down = (int64_t(comp.height_in_blocks) + comp.v_samp_factor - 1) / comp.v_samp_factor *
+                             comp.v_samp_factor;
+        bytes += across * down * DCTSIZE2 * int64_t(sizeof(JCOEF));
     }
-    bytes += int64_t(c.output_width) * c.num_components * c.max_v_samp_factor * DCTSIZE * 4;
     return bytes;
+}
+
+// What libjpeg allocates besides the coefficients: the row buffers of one row of blocks and the
+// tables, counted generously.
+int64_t OtherWorkBytes(const jpeg_decompress_struct& c) {
+    return FixedWorkBytes + int64_t(c.output_width) * c.num_components * c.max_v_samp_factor * DCTSIZE * 4;
+}
+
+// The output rows that a decode into keptHeight rows reads: the sampled ones, and the last.
+std::vector<uint32_t> ReadRows(int keptHeight, JDIMENSION height) {
+    std::vector<uint32_t> rows;
+    for (int y = 0; y < keptHeight; ++y) rows.push_back(uint32_t(SampledIndex(y, keptHeight, height)));
+    if (height > 0) rows.push_back(height - 1);
+    return rows;
 }
 
 // Pictures with an Adobe marker store CMYK inverted (0 is full ink).
@@ -184,6 +199,7 @@ struct Decompressor {
     JpegErrors errors{};
     StreamSource source{};
     jpeg_progress_mgr progress{};
+    std::unique_ptr<JpegCoefficientStore> store;  // none: libjpeg keeps the coefficients itself
 
     Decompressor(Stream& stream, int64_t size) {
         cinfo.err = jpeg_std_error(&errors.base);
@@ -209,11 +225,37 @@ struct Decompressor {
         throw EInvalidGraphic(MsgInvalidJpeg.arg(QString::fromLocal8Bit(errors.message)));
     }
 
-    // Moves the output to row y (at most the last row), passing the gate between batches.
+    // Keeps whole only the coefficients of the rows that a decode into keptHeight rows reads, when
+    // the picture comes in several scans and that takes less memory.
+    void KeepRowsFor(int keptHeight) {
+        if (!SeveralScans(cinfo) || keptHeight >= int(cinfo.output_height)) return;
+        std::vector<bool> rows = JpegCoefficientStore::RowsOf(cinfo, ReadRows(keptHeight, cinfo.output_height));
+        if (JpegCoefficientStore::Bytes(cinfo, rows) >= CoefficientBytes(cinfo)) return;
+        store = std::make_unique<JpegCoefficientStore>(std::move(rows));
+        store->Install(cinfo);
+    }
+
+    // The memory the decode takes besides the kept pixels.
+    int64_t WorkBytes() const {
+        const int64_t coefficients = !SeveralScans(cinfo) ? 0
+                                     : store ? JpegCoefficientStore::Bytes(cinfo, store->WholeRows())
+                                             : CoefficientBytes(cinfo);
+        return coefficients + OtherWorkBytes(cinfo);
+    }
+
+    // Moves the output to row y (at most the last row), passing the gate between batches. A batch
+    // that is not the last ends where a row of MCUs does: libjpeg's skip of a picture in several
+    // scans loses its place in the coefficients when it starts again in a row it skipped into.
     void SkipTo(JDIMENSION y) {
+        const JDIMENSION perImcu = JDIMENSION(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
         while (cinfo.output_scanline < y) {
             LoadScope::Checkpoint();
-            Check(SkipRows(&cinfo, &errors, std::min(SkipBatch, y - cinfo.output_scanline)));
+            JDIMENSION end = y;
+            if (y - cinfo.output_scanline > SkipBatch) {
+                end = (cinfo.output_scanline + SkipBatch) / perImcu * perImcu;
+                if (end <= cinfo.output_scanline) end = std::min(y, (cinfo.output_scanline / perImcu + 1) * perImcu);
+            }
+            Check(SkipRows(&cinfo, &errors, end - cinfo.output_scanline));
         }
     }
 
@@ -263,27 +305,55 @@ const GraphicClass& JPEGImage::StaticClass() {
     return cls;
 }
 
+namespace {
+
+struct Decoded {
+    QImage image;
+    int32_t width = 0, height = 0;
+    QString warning;
+};
+
+// One decode of size bytes of the stream; none when it drew from coefficients not kept whole and has
+// to be done again keeping them all.
+std::optional<Decoded> DecodeOnce(Stream& stream, int64_t size, const JPEGImage::SampleSizeFor& sampleSize,
+                                  const JPEGImage::TakeMemory& takeMemory, bool keepAll) {
+    Decompressor d(stream, size);
+    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, &d.progress, long(LoadScope::MemoryBytes())) ? Step::Done
+                                                                                                   : Step::Failed);
+    Decoded out;
+    out.width = int32_t(d.cinfo.output_width);
+    out.height = int32_t(d.cinfo.output_height);
+    CheckPictureSize(out.width, out.height, 3);
+    const QSize kept = sampleSize ? sampleSize(out.width, out.height) : QSize(out.width, out.height);
+    if (!kept.isEmpty()) CheckPictureSize(kept.width(), kept.height(), 3);
+    if (!keepAll && !kept.isEmpty()) d.KeepRowsFor(kept.height());
+    if (takeMemory) takeMemory(d.WorkBytes() + (kept.isEmpty() ? 0 : int64_t(kept.width()) * kept.height() * 3));
+    if (!kept.isEmpty()) {
+        out.image = QImage(kept, QImage::Format_RGB888);
+        if (out.image.isNull()) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("out of memory")));
+    }
+    d.Decode(out.image);
+    // A warning may come from scans in an order the store does not follow: the whole decode tells.
+    if (d.store && (d.store->Missed() || d.errors.base.num_warnings > 0)) return std::nullopt;
+    if (d.errors.base.num_warnings > 0) out.warning = QString::fromLocal8Bit(d.errors.warning);
+    return out;
+}
+
+}  // namespace
+
 void JPEGImage::LoadFromStream(Stream& stream) {
     const int64_t start = stream.Position();
     const int64_t size = std::max<int64_t>(0, stream.Size() - start);
     if (size > MaxPictureFileBytes) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("too large")));
 
-    Decompressor d(stream, size);
-    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, &d.progress, long(LoadScope::MemoryBytes())) ? Step::Done
-                                                                                                   : Step::Failed);
-    const auto width = int32_t(d.cinfo.output_width), height = int32_t(d.cinfo.output_height);
-    CheckPictureSize(width, height, 3);
-    const QSize kept = sampleSize_ ? sampleSize_(width, height, WorkBytes(d.cinfo)) : QSize(width, height);
-    QImage image;
-    if (!kept.isEmpty()) {
-        CheckPictureSize(kept.width(), kept.height(), 3);
-        image = QImage(kept, QImage::Format_RGB888);
-        if (image.isNull()) throw EInvalidGraphic(MsgInvalidJpeg.arg(QStringLiteral("out of memory")));
+    std::optional<Decoded> decoded = DecodeOnce(stream, size, sampleSize_, takeMemory_, false);
+    if (!decoded) {
+        stream.SetPosition(start);
+        decoded = DecodeOnce(stream, size, sampleSize_, takeMemory_, true);
     }
-    d.Decode(image);
     stream.SetPosition(start + size);
-    bitmap_ = Bitmap(std::move(image), 24, PixelFormat::pf24bit);
-    width_ = width;
-    height_ = height;
-    warning_ = d.errors.base.num_warnings > 0 ? QString::fromLocal8Bit(d.errors.warning) : QString();
+    bitmap_ = Bitmap(std::move(decoded->image), 24, PixelFormat::pf24bit);
+    width_ = decoded->width;
+    height_ = decoded->height;
+    warning_ = decoded->warning;
 }

@@ -4,7 +4,8 @@
 //
 // A load can keep fewer pixels than the picture has: exactly those that a nearest-neighbour stretch
 // to a smaller size takes (the pixel at the centre of each target pixel), so that a thumbnail needs
-// neither the whole picture in memory nor the colour work of the rows it skips.
+// neither the whole picture in memory nor the colour work of the rows it skips. A picture in several
+// scans then keeps whole only the coefficients of the rows it draws (see JpegCoefficientStore).
 #include "platform/pictures/Bitmap.h"
 
 #include <QSize>
@@ -12,10 +13,13 @@
 
 class JPEGImage : public Graphic {
 public:
-    // Called once the header is read, with the picture's size and the working memory its decode
-    // takes; returns the size to sample to (the picture's own size keeps every pixel). It may block,
-    // or raise to refuse the picture.
-    using SampleSizeFor = std::function<QSize(int32_t width, int32_t height, int64_t workBytes)>;
+    // Called once the header is read, with the picture's size; returns the size to sample to (the
+    // picture's own size keeps every pixel).
+    using SampleSizeFor = std::function<QSize(int32_t width, int32_t height)>;
+    // Called before the decode starts with all the memory it takes, the kept pixels included, and
+    // again with more should the decode have to be done again in full. It may block, or raise to
+    // refuse the picture.
+    using TakeMemory = std::function<void(int64_t bytes)>;
 
     static const GraphicClass& StaticClass();
     const GraphicClass& ClassType() const override { return StaticClass(); }
@@ -24,8 +28,12 @@ public:
     // what was decoded (the missing rows grey) and sets Warning. The load passes the thread's
     // LoadScope gate between rows and takes at most its memory; a stop raises EAbort.
     void LoadFromStream(Stream& stream) override;
-    // The next loads keep the pixels of the size that sampleSize returns; empty: every pixel.
-    void SetSampling(SampleSizeFor sampleSize) { sampleSize_ = std::move(sampleSize); }
+    // The next loads keep the pixels of the size that sampleSize returns (empty: every pixel) and
+    // tell takeMemory what they need.
+    void SetSampling(SampleSizeFor sampleSize, TakeMemory takeMemory) {
+        sampleSize_ = std::move(sampleSize);
+        takeMemory_ = std::move(takeMemory);
+    }
 
     int32_t Width() const override { return width_; }
     int32_t Height() const override { return height_; }
@@ -39,6 +47,7 @@ public:
 
 private:
     SampleSizeFor sampleSize_;
+    TakeMemory takeMemory_;
     Bitmap bitmap_;
     int32_t width_ = 0, height_ = 0;
     QString warning_;

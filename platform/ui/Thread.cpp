@@ -36,6 +36,12 @@ bool TThread::CheckPause() {
     return !terminated_;
 }
 
+bool TThread::Rest(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    pauseChanged_.wait_for(lock, time, [this] { return bool(terminated_); });
+    return !terminated_;
+}
+
 void TThread::WaitFor() {
     if (!started_) return;
     if (IsUiThread()) ServeSentMessagesUntil([this] { return finished_.load(); });

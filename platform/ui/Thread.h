@@ -6,6 +6,7 @@
 // at Terminated() and ends itself. The owner waits with WaitFor and then destroys the object; the
 // thread never frees itself.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -64,6 +65,8 @@ protected:
     virtual void Execute() = 0;
     // A safe point: blocks while a pause is requested; returns !Terminated().
     bool CheckPause();
+    // Waits for the given time, or less once the run is asked to stop; returns !Terminated().
+    bool Rest(std::chrono::milliseconds time);
 
 private:
     void Run();

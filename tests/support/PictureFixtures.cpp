@@ -17,15 +17,18 @@ QByteArray EncodeJpeg(const QImage& source, JpegKind kind, int quality) {
     jpeg_mem_dest(&c, &out, &size);
     c.image_width = JDIMENSION(image.width());
     c.image_height = JDIMENSION(image.height());
-    const bool gray = kind == JpegKind::Grayscale, cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
+    const bool gray = kind == JpegKind::Grayscale || kind == JpegKind::ProgressiveGrayscale, cmyk = kind == JpegKind::Cmyk || kind == JpegKind::Ycck;
     c.input_components = gray ? 1 : cmyk ? 4 : 3;
     c.in_color_space = gray ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_set_defaults(&c);
     if (kind == JpegKind::Ycck) jpeg_set_colorspace(&c, JCS_YCCK);
     jpeg_set_quality(&c, quality, TRUE);
-    if (kind == JpegKind::Progressive) jpeg_simple_progression(&c);
-    if (kind == JpegKind::Yuv444 || kind == JpegKind::Yuv422) {
-        c.comp_info[0].h_samp_factor = kind == JpegKind::Yuv422 ? 2 : 1;
+    if (kind == JpegKind::Progressive || kind == JpegKind::ProgressiveYuv444 || kind == JpegKind::ProgressiveYuv422 ||
+        kind == JpegKind::ProgressiveGrayscale)
+        jpeg_simple_progression(&c);
+    if (kind == JpegKind::Yuv444 || kind == JpegKind::Yuv422 || kind == JpegKind::ProgressiveYuv444 ||
+        kind == JpegKind::ProgressiveYuv422) {
+        c.comp_info[0].h_samp_factor = kind == JpegKind::Yuv422 || kind == JpegKind::ProgressiveYuv422 ? 2 : 1;
         c.comp_info[0].v_samp_factor = 1;
     }
     if (kind == JpegKind::Restart) c.restart_in_rows = 1;

@@ -4,7 +4,10 @@
 #include <QImage>
 
 // Baseline is 4:2:0; Restart has a restart marker after every block row; Exif carries an EXIF block.
-enum class JpegKind { Baseline, Progressive, Grayscale, Cmyk, Ycck, Yuv444, Yuv422, Restart, Exif };
+enum class JpegKind {
+    Baseline, Progressive, Grayscale, Cmyk, Ycck, Yuv444, Yuv422, Restart, Exif,
+    ProgressiveYuv444, ProgressiveYuv422, ProgressiveGrayscale,  // progressive in other samplings
+};
 
 // The image encoded with libjpeg. CMYK is written the way Adobe programs store it: inverted, with
 // the Adobe marker that libjpeg adds for CMYK and YCCK.
