@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A folder of many small pictures with the default settings: the first build, then the reopen of
-# its cache, each timed with its peak memory, and the size of the data file.
+# its cache, each timed with its peak memory, and the size of the data file; beside them, when it is
+# installed, the desktop's thumbnailer (package libgdk-pixbuf2.0-bin) on every core, one process a file.
 #   bench/many_pictures.sh FOLDER [COUNT]
 # FOLDER is made (or emptied of pictures) and filled with COUNT (default 100000) 160x120 JPEGs, copies
 # of 100 different ones. BUILD_FOLDER names the build_folder to time (default: this tree's).
@@ -50,3 +51,10 @@ echo "reopen of the cache:"
 run
 caches | xargs -r ls -l | awk '{ print "  " $5 " bytes  " $9 }'
 forget_cache
+
+command -v gdk-pixbuf-thumbnailer >/dev/null || exit 0
+mkdir "$scratch/out"
+find "$folder" -maxdepth 1 -name 'm*.jpg' -printf '%p\0'"$scratch"'/out/%f.png\0' >"$scratch/pairs"
+echo "gdk-pixbuf-thumbnailer -s 128 on $(nproc) cores:"
+/usr/bin/time -f '  %e s, peak %M KB (the largest process)' \
+    xargs -0 -n 2 -P "$(nproc)" -a "$scratch/pairs" gdk-pixbuf-thumbnailer -s 128
