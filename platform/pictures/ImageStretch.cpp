@@ -107,11 +107,20 @@ void StretchImage(QImage& out, QPoint origin, const Rect& destRect, const QImage
     std::vector<AxisTap> columns(size_t(x1 - x0));
     for (int64_t x = x0; x < x1; ++x)
         columns[size_t(x - x0)] = TapFor(x - destRect.Left, destRect.Width(), srcRect.Left, srcRect.Width(), mode);
+    const int64_t maxX = converted.width() - 1, maxY = converted.height() - 1;
     for (int64_t y = y0; y < y1; ++y) {
         const AxisTap ty = TapFor(y - destRect.Top, destRect.Height(), srcRect.Top, srcRect.Height(), mode);
+        const uchar* row = converted.constScanLine(int(std::clamp<int64_t>(ty.first, 0, maxY)));
         uchar* dst = out.scanLine(int(y - origin.y())) + 3 * (x0 - origin.x());
         for (const AxisTap& tx : columns) {
-            Combine(src, ty, tx, mode, dst);
+            // One source pixel makes the destination pixel as it is, in every mode.
+            if (ty.count == 1 && tx.count == 1) {
+                int32_t rgb[3];
+                src.Fetch(row, std::clamp<int64_t>(tx.first, 0, maxX), rgb);
+                dst[0] = uchar(rgb[0]), dst[1] = uchar(rgb[1]), dst[2] = uchar(rgb[2]);
+            } else {
+                Combine(src, ty, tx, mode, dst);
+            }
             dst += 3;
         }
     }
