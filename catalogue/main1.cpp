@@ -37,6 +37,12 @@ QImage* ScratchBitmap = nullptr;
 uint8_t FolderChangeRefresh = 0;
 int32_t ScrollBarWidth = 0;
 
+MonitorPaused::MonitorPaused() : wasActive_(FolderMonitor->Active()) { FolderMonitor->SetActive(false); }
+
+MonitorPaused::~MonitorPaused() {
+    if (FolderMonitor) FolderMonitor->SetActive(wasActive_);
+}
+
 namespace {
 
 constexpr int WindowFontHeight = -12;

@@ -362,6 +362,17 @@ private:
 extern Tmainf_f1* mainf_f1;
 extern TSPIs* PluginHost;  // nullptr when its creation failed
 extern TDirMonitor* FolderMonitor;
+// Turns the folder monitor off until the scope ends, then back to the state it had.
+class MonitorPaused {
+public:
+    MonitorPaused();
+    ~MonitorPaused();
+    MonitorPaused(const MonitorPaused&) = delete;
+    MonitorPaused& operator=(const MonitorPaused&) = delete;
+
+private:
+    bool wasActive_;
+};
 extern ZVStrGridPrt1* GridPrinter;
 extern QImage* ScratchBitmap;
 extern uint8_t FolderChangeRefresh;  // flag_fdrew when the window was made; a change counts from the next start

@@ -24,20 +24,6 @@ const QString RenameCaption = QStringLiteral("ファイル名の変更");
 const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
 constexpr uint8_t AddMode = 2;
 
-// The monitor is off while the program changes the folder itself, then as it was found.
-class MonitorOff {
-public:
-    MonitorOff() : was_(FolderMonitor->Active()) { FolderMonitor->SetActive(false); }
-    ~MonitorOff() {
-        if (FolderMonitor) FolderMonitor->SetActive(was_);
-    }
-    MonitorOff(const MonitorOff&) = delete;
-    MonitorOff& operator=(const MonitorOff&) = delete;
-
-private:
-    bool was_;
-};
-
 // A name, not a path: no "/", not "." or "..", and no character for which the folder walk skips a file.
 bool IsPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))) return false;
@@ -128,13 +114,13 @@ void Tmainf_f1::CopyCellFile(int32_t Col, int32_t Row, const QString& Target, in
     if (FolderLoaded == 0) return;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     ShellCopyFile(FolderPath + name, Target);
 }
 
 void Tmainf_f1::CopyMarkedFiles(const QString& Target) {
     if (FolderLoaded == 0) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QStringList paths = MarkedPathsBackwards(*this);
     if (!paths.isEmpty()) ShellCopyList(paths, Target);
     ClearMarks();
@@ -160,7 +146,7 @@ void Tmainf_f1::MoveCellFile(int32_t Col, int32_t Row, const QString& Target, in
     if (FolderLoaded == 0) return;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QString path = FolderPath + name;
     if (ShellMoveFile(path, Target) == 0) {
         MoveComment(ReadThread.get(), name, Target);
@@ -172,7 +158,7 @@ void Tmainf_f1::MoveCellFile(int32_t Col, int32_t Row, const QString& Target, in
 // Only the files the shell moved leave the catalogue; the others keep their entries and comments.
 void Tmainf_f1::MoveMarkedFiles(const QString& Target) {
     if (FolderLoaded == 0) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QStringList paths = MarkedPathsBackwards(*this);
     if (paths.isEmpty()) return;
     std::vector<bool> done;
@@ -207,7 +193,7 @@ void Tmainf_f1::RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
     if (FolderLoaded == 0) return;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const std::optional<QString> typed = CommonDialogs().InputQuery(this, RenameCaption, RenamePrompt, name);
     // The box may have let the folder close, or another builder take the lists.
     if (!typed || typed->isEmpty() || *typed == name || FolderLoaded == 0 || !ReadThread) return;
@@ -224,7 +210,7 @@ void Tmainf_f1::RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
 
 void Tmainf_f1::RenameMarkedFiles() {
     if (FolderLoaded == 0) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     QStringList oldPaths, newPaths;
     for (const QString& path : MarkedPathsBackwards(*this)) {
         const QString name = FileName(path);
@@ -271,7 +257,7 @@ bool Tmainf_f1::RemoveCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
     if (FolderLoaded == 0) return false;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return false;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QString path = FolderPath + name;
     const bool deleted = ShellDeleteFile(path) == 0;
     if (deleted) {
@@ -292,7 +278,7 @@ void Tmainf_f1::DeleteCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
 
 void Tmainf_f1::DeleteMarkedFiles() {
     if (FolderLoaded == 0) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QStringList paths = MarkedPathsBackwards(*this);
     if (paths.isEmpty()) return;
     std::vector<bool> done;
@@ -314,7 +300,7 @@ namespace {
 // loses its entry and comment, and every window of a deleted file closes.
 void DeleteShownFiles(Tmainf_f1& f, const QStringList& paths) {
     if (paths.isEmpty()) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     std::vector<bool> done;
     ShellFileOperation(paths, {}, FO_DELETE, &done);
     for (int i = 0; i < paths.size(); ++i) {
@@ -370,7 +356,7 @@ void Tmainf_f1::pm1_rerClick() {
 
 void Tmainf_f1::RereadCell(int32_t Col, int32_t Row, int32_t ColCount) {
     if (FolderLoaded == 0 || !ReadThread || ReadThread->ScanComplete != 1) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return;
     Refreshing = 1;
@@ -379,7 +365,7 @@ void Tmainf_f1::RereadCell(int32_t Col, int32_t Row, int32_t ColCount) {
 
 void Tmainf_f1::RereadMarkedCells() {
     if (FolderLoaded == 0 || !ReadThread) return;
-    MonitorOff guard;
+    const MonitorPaused guard;
     QStringList names;
     MarkedFileNames(names);
     Refreshing = 1;

@@ -20,15 +20,6 @@ constexpr int32_t CallRequestId = 0x10007;
 const QString CallSwitch = QStringLiteral("/a");
 const QString MarkedCell = QStringLiteral("1");  // the grid's text of a marked cell
 
-// The monitor's state before the call comes back on every path out of it.
-auto MonitorPaused() {
-    const bool active = FolderMonitor->Active();
-    FolderMonitor->SetActive(false);
-    return ScopeExit([active] {
-        if (FolderMonitor) FolderMonitor->SetActive(active);
-    });
-}
-
 }  // namespace
 
 void Tmainf_f1::pm1_special_beltraClick() {
@@ -44,7 +35,7 @@ void Tmainf_f1::pm1_special_beltraClick() {
 void Tmainf_f1::CallBeltraForMarked() {
     if (FolderLoaded == 0) return;
     {
-        const auto monitor = MonitorPaused();
+        const MonitorPaused monitor;
         for (int32_t row = 0; row < dg1->RowCount(); ++row)
             for (int32_t col = 0; col < dg1->ColCount(); ++col)
                 if (dg1->Cells(col, row) == MarkedCell) CallBeltraForCell(col, row, dg1->ColCount());
@@ -65,7 +56,7 @@ void Tmainf_f1::CallBeltraForCell(int32_t Col, int32_t Row, int32_t ColCount) {
     }
     // The library made the file; it goes on every path, also for a cell without an entry.
     const ScopeExit removeFile([&paramFile] { QFile::remove(paramFile); });
-    const auto monitor = MonitorPaused();
+    const MonitorPaused monitor;
     const QString name = CellFileName(Col, Row, ColCount);
     if (name.isEmpty()) return;
 

@@ -1,6 +1,7 @@
 #include "platform/files/FileOperations.h"
 
 #include "platform/files/Trash.h"
+#include "platform/text/Errors.h"
 #include "platform/ui/MessageService.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QProgressDialog>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -25,8 +25,6 @@ constexpr size_t CopyChunk = 1 << 20;
 constexpr int ProgressAfterMs = 1000;  // shorter work shows no progress window
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
-
-QString ErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 QString Verb(FileOperation operation) {
     switch (operation) {
@@ -46,7 +44,7 @@ void ReportFailure(FileOperation operation, const QString& path, int error) {
     else if (error == EEXIST)
         Report(QStringLiteral("'%1' には同じ名前のファイルが既にあります。").arg(path));
     else
-        Report(QStringLiteral("'%1' の%2ができませんでした。\r\n%3").arg(path, Verb(operation), ErrorText(error)));
+        Report(QStringLiteral("'%1' の%2ができませんでした。\r\n%3").arg(path, Verb(operation), SystemErrorText(error)));
 }
 
 int Ask(const QString& text, MsgButtons buttons) { return Messages().Show(MsgKind::Confirmation, TitleConfirm, text, buttons); }

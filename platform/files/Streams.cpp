@@ -114,7 +114,7 @@ FileStream::FileStream(const QString& path, FileMode mode, FileKind kind) : path
     }
     fd_ = ::open(path.toUtf8().constData(), flags, 0666);
     if (fd_ < 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = SystemErrorText(errno);
         if (mode == FileMode::Create)
             throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, why));
         throw EFOpenError(QStringLiteral("ファイル %1 を開けません。%2").arg(path, why));
@@ -173,7 +173,7 @@ void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
         ok = ok && ::rename(temp.constData(), target.constData()) == 0;
     }
     if (!ok) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString why = SystemErrorText(errno);
         if (fd >= 0) ::unlink(temp.constData());
         throw EWriteError(QStringLiteral("ファイル %1 に書き込めません。%2").arg(path, why));
     }

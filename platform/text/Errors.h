@@ -4,6 +4,9 @@
 #include <exception>
 #include <string>
 
+// The system's text for an errno value, in the user's language.
+QString SystemErrorText(int error);
+
 // Base of every failure that carries a message for the user.
 class Exception : public std::exception {
 public:

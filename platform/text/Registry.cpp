@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,8 +22,6 @@ namespace {
 // Settings files are a few kilobytes; anything far larger is not ours and is not read into memory.
 constexpr qint64 MaxRegistryFileSize = 16 * 1024 * 1024;
 constexpr int MaxDWordDigits = 8;
-
-QString ErrnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
 [[noreturn]] void RaiseParseError(const QString& path, int line) {
     throw ERegistryException(QStringLiteral("レジストリファイル %1 の %2 行目を読み込めません").arg(path).arg(line));
@@ -301,14 +298,14 @@ Hive ReadHive(const QString& path) {
     Fd fd(::open(Encoded(path).constData(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {
         if (errno == ENOENT) return {};
-        throw ERegistryException(QStringLiteral("レジストリファイル %1 を開けません: %2").arg(path, ErrnoText()));
+        throw ERegistryException(QStringLiteral("レジストリファイル %1 を開けません: %2").arg(path, SystemErrorText(errno)));
     }
     QByteArray bytes;
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw ERegistryException(QStringLiteral("レジストリファイル %1 を読み込めません: %2").arg(path, ErrnoText()));
+        if (n < 0) throw ERegistryException(QStringLiteral("レジストリファイル %1 を読み込めません: %2").arg(path, SystemErrorText(errno)));
         if (n == 0) break;
         if (bytes.size() + n > MaxRegistryFileSize) RaiseTooLarge(path);
         bytes.append(chunk, n);
@@ -317,7 +314,7 @@ Hive ReadHive(const QString& path) {
 }
 
 [[noreturn]] void RaiseWriteError(const QString& path) {
-    throw ERegistryException(QStringLiteral("レジストリファイル %1 に書き込めません: %2").arg(path, ErrnoText()));
+    throw ERegistryException(QStringLiteral("レジストリファイル %1 に書き込めません: %2").arg(path, SystemErrorText(errno)));
 }
 
 // Held for the whole re-read, merge and replace, so concurrent savers never drop each other's values.

@@ -74,7 +74,7 @@ WindowChannel::WindowChannel(WindowHandle handle, MessageHandler handler, QObjec
     unlink(address.sun_path);
     if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_PASSCRED, &on, sizeof(on)) != 0 ||
         bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = SystemErrorText(errno);
         if (fd_ >= 0) close(fd_);
         throw Exception(QStringLiteral("the window's address cannot be made: ") + reason);
     }
