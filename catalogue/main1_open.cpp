@@ -325,8 +325,12 @@ void Tmainf_f1::WMRefreshFolder() { ReloadFolder(1); }
 
 void Tmainf_f1::DrawProgress() {
     if (ProgressOpen != 1 || !ProgressWindow || !ReadThread) return;
-    ProgressWindow->DrawThumbnail(ReadThread->LastThumbnail().Image());
-    ProgressWindow->pl_fn->setText(ReadThread->CurrentFile());
+    // Read together: the paced call runs while the builder goes on.
+    Bitmap thumbnail;
+    QString file;
+    ReadThread->LastBuilt(thumbnail, file);
+    ProgressWindow->DrawThumbnail(thumbnail.Image());
+    ProgressWindow->pl_fn->setText(file);
     ProgressWindow->pl_fn->update();
 }
 

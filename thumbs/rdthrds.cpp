@@ -151,14 +151,15 @@ void DReadThread::ClearLists() {
     entryList_.Clear();
 }
 
-Bitmap DReadThread::LastThumbnail() {
-    std::lock_guard lock(lastLock_);
-    return lastThumbnail_;
-}
-
 QString DReadThread::CurrentFile() {
     std::lock_guard lock(lastLock_);
     return currentFile_;
+}
+
+void DReadThread::LastBuilt(Bitmap& thumbnail, QString& file) {
+    std::lock_guard lock(lastLock_);
+    thumbnail = lastThumbnail_;
+    file = currentFile_;
 }
 
 std::exception_ptr DReadThread::RunError() const {

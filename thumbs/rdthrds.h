@@ -66,8 +66,10 @@ public:
     std::atomic<TThreadCommand> Command{TThreadCommand::tcNone};
     QString CommandPath;      // written by the window before Command
     StringList CommandFiles;  // likewise
-    Bitmap LastThumbnail();   // a copy of the last thumbnail built
     QString CurrentFile();
+    // A copy of the last thumbnail built and its file, read together: the builder may go on to the
+    // next file between two calls.
+    void LastBuilt(Bitmap& thumbnail, QString& file);
 
     // --- Reports (the window's side of the status slot) ---
     // The report a WM_THREADSTATUS message (wParam as it came) or a poll (wParam 0) asks to handle;
