@@ -362,6 +362,11 @@ private:
 extern Tmainf_f1* mainf_f1;
 extern TSPIs* PluginHost;  // nullptr when its creation failed
 extern TDirMonitor* FolderMonitor;
+extern ZVStrGridPrt1* GridPrinter;
+extern QImage* ScratchBitmap;
+extern uint8_t FolderChangeRefresh;  // flag_fdrew when the window was made; a change counts from the next start
+extern int32_t ScrollBarWidth;       // what the grid's border and vertical scroll bar take
+
 // Turns the folder monitor off until the scope ends, then back to the state it had.
 class MonitorPaused {
 public:
@@ -373,7 +378,3 @@ public:
 private:
     bool wasActive_;
 };
-extern ZVStrGridPrt1* GridPrinter;
-extern QImage* ScratchBitmap;
-extern uint8_t FolderChangeRefresh;  // flag_fdrew when the window was made; a change counts from the next start
-extern int32_t ScrollBarWidth;       // what the grid's border and vertical scroll bar take

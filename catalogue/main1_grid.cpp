@@ -8,7 +8,6 @@
 #include "baselib/ScopeExit.h"
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
-
 #include "platform/pictures/BmpFile.h"
 #include "platform/files/Streams.h"
 #include "platform/text/Colors.h"
