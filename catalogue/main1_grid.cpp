@@ -119,6 +119,7 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
             return;
         }
     } else {
+        auto stopDrawing = [&] { return !IsCurrentBuilder(generation) || ThreadPaused == 1; };
         while (builder->ShownCount() <= index) {
             // Read the count again: the scan may have ended since, counting the last entry too.
             if (builder->ScanComplete == 1 && builder->ShownCount() <= index) {
@@ -135,8 +136,11 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
             else
                 ProcessMessages();
             if (wproc1_ == PolledMode && IsCurrentBuilder(generation)) HandleThreadStatus();
-            if (!IsCurrentBuilder(generation) || ThreadPaused == 1) return;
-            if (builder->ShownCount() <= index) AwaitBuilder(wproc2_ != PolledMode);
+            if (stopDrawing()) return;
+            if (builder->ShownCount() > index) break;
+            // The sleep handles events too: another folder may have replaced and freed the builder.
+            AwaitBuilder(wproc2_ != PolledMode);
+            if (stopDrawing()) return;
         }
     }
 

@@ -213,6 +213,29 @@ TEST_F(ReplacingBuilders, AnotherFolderOpenedDuringTheBuildStopsTheOldBuilder) {
     ExpectOtherFolderOpenAndFirstCacheDeleted();
 }
 
+// A cell waiting for its entry sleeps handling events: another folder opened then frees the builder
+// it waited for, which the cell must not read again.
+TEST_F(ReplacingBuilders, AnotherFolderOpenedWhileACellWaitsForItsEntry) {
+    val_wproc2 = 1;  // cells wait for their entries, handling messages
+    CatalogueWindow::jpegHeld = true;
+    Tmainf_f1& f = *w.form;
+    bool opened = false;
+    f.dg1->OnDrawCell = [&, inner = f.dg1->OnDrawCell](StringGrid* g, int32_t c, int32_t r, const QRect& rect, GridDrawStates s) {
+        if (CatalogueWindow::jpegHeld && f.ReadThread && f.ReadThread->ShownCount() <= 0)
+            QTimer::singleShot(50, [&] {
+                if (opened) return;
+                opened = true;
+                CatalogueWindow::jpegHeld = false;
+                w.Open(other.Path().chopped(1));
+            });
+        inner(g, c, r, rect, s);
+    };
+    w.Open(pics.Path().chopped(1));
+    if (!opened) f.dg1->Render();
+    EXPECT_TRUE(opened);
+    ExpectOtherFolderOpenAndFirstCacheDeleted();
+}
+
 TEST_F(ReplacingBuilders, AnotherFolderOpenedWhileTheBuildIsPausedStopsTheOldBuilder) {
     flag_wread = 1;
     CatalogueWindow::WhenReady([&] { return w.form->ProgressOpen == 1 && w.form->ReadThread->ShownCount() > 0; },
