@@ -16,6 +16,8 @@
 #include "thumbs/rdthrds.h"
 
 #include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,6 +34,7 @@ constexpr int32_t FirstNonWaitingMode = 3;
 constexpr int32_t NameXDivisor = 32, NameYDivisor = 9;
 constexpr int32_t NumberXDivisor = 128, NumberYDivisor = 64;
 constexpr int HalfLightness = 128;
+constexpr int Outline = 1;
 
 // Passes the events of a watched object to a handler; the handler's true swallows the event.
 class EventTap : public QObject {
@@ -58,6 +61,13 @@ void WriteText(QPainter& painter, int x, int y, const QString& text, const QColo
         painter.drawText(area.translated(step), flags, text);
     painter.setPen(color);
     painter.drawText(area, flags, text);
+}
+
+// The name's line with its outline fits in the room below its top: smaller cells take a smaller font.
+QFont CellFont(QFont font, int room) {
+    for (int size = QFontInfo(font).pixelSize(); size > 1 && QFontMetrics(font).height() + Outline > room; --size)
+        font.setPixelSize(size - 1);
+    return font;
 }
 
 }  // namespace
@@ -165,7 +175,7 @@ void Tmainf_f1::dg1DrawCell(StringGrid*, int32_t ACol, int32_t ARow, const QRect
     }
     {
         QPainter painter(&cell);
-        painter.setFont(CellImage->font());
+        painter.setFont(CellFont(CellImage->font(), height / NameYDivisor));
         if (flag_usefn == 1) WriteText(painter, width / NameXDivisor, height - height / NameYDivisor, name, ToQColor(val_fncol, palette()));
         if (flag_usenm == 1)
             WriteText(painter, width / NumberXDivisor, height / NumberYDivisor, QString::asprintf("%4d", index + 1),

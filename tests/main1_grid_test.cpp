@@ -500,3 +500,35 @@ TEST_F(CatalogueGrid, AnEntryWithoutAThumbnailShowsItsNameAndNumberOnWhite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Smaller cells write their names smaller: the whole line, outline included, stays inside the cell.
+TEST(CatalogueGridCellSizes, TheNameFitsBelowItsPlaceInEveryCellSize) {
+    for (const int32_t side : {128, 112, 96, 64}) {
+        SCOPED_TRACE(side);
+        CatalogueWindow w;
+        TestFolder pics;
+        pics.Write("pjgy.txt", "not a picture");  // a white cell with its name
+        val_nitviw = 0;
+        val_cSizeX = side;
+        val_cSizeY = side;
+        w.Show();
+        w.Open(pics.Path().chopped(1));
+        ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+        w.form->dg1->Render();
+        const QImage cell = w.ShownCell(0, 0);
+        ASSERT_EQ(cell.size(), QSize(side, side));
+        auto inkIn = [&](int y) {
+            for (int x = 0; x < side; ++x)
+                if (qGray(cell.pixel(x, y)) < 128) return true;
+            return false;
+        };
+        bool named = false;
+        for (int y = side - side / 9; y < side - 1; ++y) named = named || inkIn(y);
+        EXPECT_TRUE(named);
+        EXPECT_FALSE(inkIn(side - 1));
+    }
+}
+
+}  // namespace
