@@ -150,6 +150,9 @@ public:
     void RestoreThreadPriority();
     // Hands the builder a command with its path or list of names once it has served the last one.
     void SendThreadCommand(TThreadCommand Command, const QString& Path, const QStringList& Files = {});
+    // Handles messages, and sleeps between them, while the builder serves a command; false when the
+    // builder was replaced or the window closes meanwhile.
+    bool AwaitCommandServed();
     // Acts on the builder's current report: wParam as WM_THREADSTATUS brought it, 0 when polling.
     void HandleThreadStatus(intptr_t wParam = 0);
     void WMThreadStatus(intptr_t wParam);

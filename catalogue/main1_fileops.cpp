@@ -16,7 +16,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <thread>
 
 namespace {
 
@@ -342,14 +341,8 @@ void Tmainf_f1::pm1_rerClick() {
         RereadMarkedCells();
     else
         RereadCell(col, row, dg1->ColCount());
-    const uint64_t generation = builderGeneration_;
-    while (IsCurrentBuilder(generation) && ReadThread->Command != TThreadCommand::tcDone &&
-           ReadThread->Command != TThreadCommand::tcNone) {
-        PollBuilder();
-        ProcessMessages();
-        std::this_thread::yield();
-    }
-    ReloadFolder(1);
+    // Another folder opened meanwhile, or the window closing, takes the refresh's place.
+    if (AwaitCommandServed()) ReloadFolder(1);
     RestoreThreadPriority();
     ClearMarks();
 }

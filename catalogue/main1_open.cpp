@@ -217,26 +217,30 @@ void Tmainf_f1::RestoreThreadPriority() {
 void Tmainf_f1::SendThreadCommand(TThreadCommand Command, const QString& Path, const QStringList& Files) {
     if (FolderLoaded == 0 || !ReadThread) return;
     if (ThreadPaused == 1) ContinueThread();
-    DReadThread* builder = ReadThread.get();
-    const uint64_t generation = builderGeneration_;
-    auto pass = [&] {
-        if (wproc2_ != PolledMode) ProcessMessages();
-        if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
-        AwaitBuilder(wproc2_ != PolledMode);
-    };
     // The builder reads the path and the names while it serves a command: the next one waits until that is done.
-    auto serving = [&] {
-        const TThreadCommand c = builder->Command;
-        return c != TThreadCommand::tcNone && c != TThreadCommand::tcDone;
-    };
-    while (IsCurrentBuilder(generation) && serving()) pass();
-    if (!IsCurrentBuilder(generation)) return;
+    if (!AwaitCommandServed()) return;
+    DReadThread* builder = ReadThread.get();
     builder->CommandPath = Path;
     builder->CommandFiles.Clear();
     for (const QString& name : Files) builder->CommandFiles.Add(name);
     builder->Command = Command;
     if (wproc2_ != 1 && wproc2_ != PolledMode) return;
-    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) pass();
+    AwaitCommandServed();
+}
+
+bool Tmainf_f1::AwaitCommandServed() {
+    DReadThread* builder = ReadThread.get();
+    const uint64_t generation = builderGeneration_;
+    auto serving = [&] {
+        const TThreadCommand c = builder->Command;
+        return c != TThreadCommand::tcNone && c != TThreadCommand::tcDone;
+    };
+    while (IsCurrentBuilder(generation) && serving()) {
+        if (wproc2_ != PolledMode) ProcessMessages();
+        if (wproc2_ == PolledMode || wproc1_ == PolledMode) PollBuilder();
+        AwaitBuilder(wproc2_ != PolledMode);
+    }
+    return IsCurrentBuilder(generation);
 }
 
 // Sleeps until an event or a message of the builder arrives; the tick covers what the builder

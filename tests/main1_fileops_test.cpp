@@ -14,9 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <chrono>
+#include <ctime>
 #include <map>
 #include <sys/stat.h>
 
@@ -359,6 +362,37 @@ TEST_F(SelectionFiles, RereadingMarkedCellsRebuildsTheirThumbnailsBeforeTheRefre
     EXPECT_EQ(CatalogueWindow::jpegLoads - before, 2);
     EXPECT_EQ(f().HasMarkedCells(), 0);
     EXPECT_EQ(f().Refreshing, 0);
+}
+
+// The rebuild waits for its command asleep, and the window answers meanwhile: another folder opened
+// then is left as it was opened, without the rebuild's refresh.
+TEST_F(SelectionFiles, TheRebuildWaitsForItsCommandAsleepAndGivesWayToAnotherFolder) {
+    TestFolder other;
+    CatalogueWindow::WritePictures(other, 2, 50);
+    auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+    };
+    Point("p002.jpg");
+    CatalogueWindow::jpegHeld = true;
+    const auto cpuBefore = cpu();
+    std::chrono::nanoseconds spent{};
+    bool served = false;
+    QTimer::singleShot(1000, [&] {
+        spent = cpu() - cpuBefore;
+        served = CatalogueWindow::jpegWaiting > 0 && builder().Command == TThreadCommand::tcRereadFile;
+        CatalogueWindow::jpegHeld = false;
+        w.Open(other.Path().chopped(1));
+    });
+    Run("pm1_rer");
+    EXPECT_TRUE(served);
+    // A spinning wait takes the whole second; a sleeping one a small part of it.
+    EXPECT_LT(spent, std::chrono::milliseconds(500));
+    EXPECT_EQ(f().FolderPath, other.Path());
+    EXPECT_EQ(builder().Refresh, 0);
+    ASSERT_TRUE(WaitUntil([&] { return FolderMonitor->Active(); }));
+    f().StopThread();
 }
 
 // The window may change the lists while the builder rebuilds a thumbnail: the rebuilt record goes
