@@ -23,9 +23,12 @@ const QString RenameCaption = QStringLiteral("ファイル名の変更");
 const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
 constexpr uint8_t AddMode = 2;
 
-// A name, not a path: no "/", not "." or "..", and no character for which the folder walk skips a file.
+// A rename keeps the file in its folder: of a typed path only the part after the last "/" counts.
+QString NamePart(const QString& typed) { return typed.mid(typed.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// Not empty, not "." or "..", and no character for which the folder walk skips a file.
 bool IsPlainFileName(const QString& name) {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))) return false;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) return false;
     for (const QChar c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
     return true;
@@ -194,16 +197,18 @@ void Tmainf_f1::RenameCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
     if (name.isEmpty()) return;
     const MonitorPaused guard;
     const std::optional<QString> typed = CommonDialogs().InputQuery(this, RenameCaption, RenamePrompt, name);
+    if (!typed || typed->isEmpty()) return;
+    const QString newName = NamePart(*typed);
     // The box may have let the folder close, or another builder take the lists.
-    if (!typed || typed->isEmpty() || *typed == name || FolderLoaded == 0 || !ReadThread) return;
-    if (!IsPlainFileName(*typed)) {
+    if (newName == name || FolderLoaded == 0 || !ReadThread) return;
+    if (!IsPlainFileName(newName)) {
         RefuseName(*typed);
         return;
     }
-    const QString oldPath = FolderPath + name, newPath = FolderPath + *typed;
+    const QString oldPath = FolderPath + name, newPath = FolderPath + newName;
     if (ShellRenameFile(oldPath, newPath) != 0) return;
-    RenameEntry(ReadThread.get(), name, *typed);
-    RenameComment(ReadThread.get(), name, *typed);
+    RenameEntry(ReadThread.get(), name, newName);
+    RenameComment(ReadThread.get(), name, newName);
     RenameImageWindow(oldPath, newPath);
 }
 
@@ -214,13 +219,15 @@ void Tmainf_f1::RenameMarkedFiles() {
     for (const QString& path : MarkedPathsBackwards(*this)) {
         const QString name = FileName(path);
         const std::optional<QString> typed = CommonDialogs().InputQuery(this, RenameCaption, RenamePrompt, name);
-        if (!typed || typed->isEmpty() || *typed == name) continue;
-        if (!IsPlainFileName(*typed)) {
+        if (!typed || typed->isEmpty()) continue;
+        const QString newName = NamePart(*typed);
+        if (newName == name) continue;
+        if (!IsPlainFileName(newName)) {
             RefuseName(*typed);
             continue;
         }
         oldPaths.append(path);
-        newPaths.append(FolderPath + *typed);
+        newPaths.append(FolderPath + newName);
     }
     if (oldPaths.isEmpty() || FolderLoaded == 0 || !ReadThread) return;
     std::vector<bool> done;

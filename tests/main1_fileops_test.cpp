@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -261,7 +262,7 @@ TEST_F(SelectionFiles, ARenameOntoTheNameOfAFileGoneFromOutsideKeepsTheRenamedRe
     EXPECT_EQ(Names().count("p005.jpg"), 1);
 }
 
-TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
+TEST_F(SelectionFiles, ARenameOntoATakenNameOrWithoutAFileNameIsRefusedAndLosesNothing) {
     const QByteArray first = pics.Read("p000.jpg"), second = pics.Read("p002.jpg");
     SetComment("p000.jpg", "zero");
     flag_cren = 1;
@@ -270,9 +271,11 @@ TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
         QString box;
     } cases[] = {
         {"p002.jpg", "'" + pics.FilePath("p002.jpg") + "' には同じ名前のファイルが既にあります。"},
-        {"../x.jpg", "'../x.jpg' はファイル名として使えません"},
-        {"/tmp/x.jpg", "'/tmp/x.jpg' はファイル名として使えません"},
+        {"sub/p002.jpg", "'" + pics.FilePath("p002.jpg") + "' には同じ名前のファイルが既にあります。"},
+        {"sub/", "'sub/' はファイル名として使えません"},
+        {"x/..", "'x/..' はファイル名として使えません"},
         {"..", "'..' はファイル名として使えません"},
+        {"../p000.jpg", ""},
         {"", ""},
     };
     for (const auto& c : cases) {
@@ -289,6 +292,28 @@ TEST_F(SelectionFiles, ARenameOntoATakenNameOrToAPathIsRefusedAndLosesNothing) {
     EXPECT_EQ(Comment("p000.jpg"), "zero");
     EXPECT_EQ(Names().size(), Entries);
     EXPECT_EQ(QDir(pics.Path()).entryList(QDir::Files).size(), Entries);
+}
+
+// Of a typed path only the name counts: the file is renamed where it is and never leaves its folder.
+TEST_F(SelectionFiles, ARenameTypedWithAFolderPartRenamesTheFileInItsOwnFolder) {
+    SetComment("p000.jpg", "zero");
+    Point("p000.jpg");
+    dialogs.texts = {QString("sub/bb.jpg")};
+    Run("pm1_file_rename");
+    Point("p001.jpg");
+    dialogs.texts = {QString("../x.jpg")};
+    Run("pm1_file_rename");
+    Mark({"p002.jpg", "p003.jpg"});
+    dialogs.texts = {QString(pics.Path() + "../m3.jpg"), QString("/tmp/m2.jpg")};
+    Run("pm1_file_rename");
+    EXPECT_TRUE(messages.boxes.empty());
+    const QStringList renamed{"bb.jpg", "m2.jpg", "m3.jpg", "p004.jpg", "p005.jpg", "x.jpg"};
+    EXPECT_EQ(QDir(pics.Path()).entryList(QDir::Files, QDir::Name), renamed);
+    QStringList names = Names();
+    names.sort();
+    EXPECT_EQ(names, renamed);
+    EXPECT_EQ(Comment("bb.jpg"), "zero");
+    for (const char* outside : {"../x.jpg", "../m3.jpg", "sub"}) EXPECT_FALSE(QFileInfo::exists(pics.FilePath(outside))) << outside;
 }
 
 TEST_F(SelectionFiles, APartlyDoneListRenameFollowsThePairsThatWereRenamed) {
