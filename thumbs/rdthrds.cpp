@@ -210,6 +210,7 @@ void DReadThread::InitialPhase() {
         AdoptCache();
     else
         CreateCache();
+    TakeCommentsOfOtherSizes();
     EndOfInitialPhase();
 }
 

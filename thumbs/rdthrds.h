@@ -123,6 +123,7 @@ private:
     bool HeaderMatches(const CacheHeader& h) const;
     // The folder's volume serial, 0 when the system does not tell it; read once a run.
     void ReadVolumeSerial();
+    bool SerialMatches(uint32_t stored) const;
     void SetIndexFile(const QString& path);
     void CreateStoreCache();
     void CreateCache();
@@ -137,6 +138,10 @@ private:
     void RemoveWorkFiles();
     void RemoveLeftoverWorkFiles();
     void DeleteCacheFiles(const QString& index);
+    QStringList OtherCachesOfFolder();
+    void TakeCommentsOfOtherSizes();
+    void TakeCommentsOf(const QString& otherIndex);
+    void TakeLongComment(const QString& otherDir, const QString& name);
     void MarkUnreadableThumbnails();
     void MarkForRebuildAt(int32_t offset);
 
@@ -197,6 +202,7 @@ private:
     CacheHeader header_;
     uint8_t strictCheck_ = 0;
     uint32_t serial_ = 0;
+    uint32_t deviceSerial_ = 0;
     bool serialKnown_ = false;
     bool createdCache_ = false;  // this run made the cache it uses
     std::optional<CacheIndexData> matchedIndex_;  // the checked index of the candidate that matched

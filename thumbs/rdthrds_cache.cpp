@@ -2,15 +2,17 @@
 #include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
 #include "platform/files/FolderWalk.h"
+#include "platform/files/VolumeSerial.h"
 #include "platform/text/Text.h"
 #include "settings/ProgramGlobals.h"
 #include "thumbs/rdthrds.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,20 +20,15 @@ namespace {
 constexpr int MaxIndexNumber = 0xFFF;  // the index extension has three hexadecimal digits
 constexpr int64_t MaxIndexFileBytes = 512LL << 20;  // bounds what a candidate may make us read
 
-bool VolumeSerialOf(const QString& path, uint32_t& serial) {
-    struct stat st {};
-    serial = 0;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    const uint64_t dev = st.st_dev;
-    serial = uint32_t(dev ^ (dev >> 32));
-    return true;
-}
-
+// Hexadecimal digits only: no sign, prefix or blanks, which toUInt would let through.
 bool ReadsAsHex(const QString& text, int maxDigits, uint32_t& value) {
     if (text.isEmpty() || text.size() > maxDigits) return false;
-    bool ok = false;
-    value = text.toUInt(&ok, 16);
-    return ok && !text.startsWith('+') && !text.startsWith('-');
+    const auto isHexDigit = [](QChar c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (!std::all_of(text.begin(), text.end(), isHexDigit)) return false;
+    value = text.toUInt(nullptr, 16);
+    return true;
 }
 
 // An index file's extension: three hexadecimal digits, not zero unless written "000".
@@ -103,7 +100,18 @@ bool IsWorkFileName(const QString& name) { return name.size() == 10 && name.star
 
 }  // namespace
 
-void DReadThread::ReadVolumeSerial() { serialKnown_ = VolumeSerialOf(folderPath_, serial_); }
+void DReadThread::ReadVolumeSerial() {
+    const std::optional<VolumeSerials> serials = Volumes().SerialsOf(folderPath_);
+    serialKnown_ = serials.has_value();
+    serial_ = serials ? serials->Serial : 0;
+    deviceSerial_ = serials ? serials->DeviceSerial : 0;
+}
+
+// Earlier versions stored the device number, which a remount changes: such a cache of today's
+// device is still this folder's.
+bool DReadThread::SerialMatches(uint32_t stored) const {
+    return stored == serial_ || (serialKnown_ && stored == deviceSerial_);
+}
 
 void DReadThread::RemoveLeftoverWorkFiles() {
     const QDir work(settings_.WorkDir);
@@ -126,7 +134,7 @@ bool DReadThread::HeaderMatches(const CacheHeader& h) const {
     if (settings_.flag_aclsz != 1 && (h.ThumbWidth != settings_.ThumbWidth || h.ThumbHeight != settings_.ThumbHeight))
         return false;
     if (strictCheck_ == 1)
-        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && h.VolumeSerial == serial_;
+        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && SerialMatches(h.VolumeSerial);
     return true;
 }
 
@@ -151,6 +159,84 @@ bool DReadThread::IndexMatches(const QString& candidate) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+// This folder's caches other than the one in use (other thumbnail sizes), in the image folder and
+// in the central store.
+QStringList DReadThread::OtherCachesOfFolder() {
+    QStringList dirs{localCacheDir_ + '/'};
+    for (const QString& name : QDir(settings_.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (IsStoreFolderName(name)) dirs << settings_.DataDir + name + '/';
+    const QString prefix = settings_.ExeBaseName + '.';
+    const QByteArray folder = Utf8Prefix(folderPath_, CacheHeader::FolderCapacity);
+    QStringList found;
+    for (const QString& dir : dirs) {
+        if (QFileInfo(dir.chopped(1)).isSymLink()) continue;
+        for (const FolderEntry& entry : ListFolderFiles(dir)) {
+            const QString index = dir + entry.Name;
+            if (!entry.Name.startsWith(prefix) || !IsIndexExtension(entry.Name.mid(prefix.size())) ||
+                index == indexFile_ || !IsPlainFile(QFileInfo(index)))
+                continue;
+            try {
+                FileStream f(index, FileMode::OpenRead);
+                const CacheHeader h = ReadCacheHeader(f);
+                if (h.MagicMatches() && h.FolderPath == folder && SerialMatches(h.VolumeSerial)) found << index;
+            } catch (const Exception&) {
+            }
+        }
+    }
+    return found;
+}
+
+// The comments of one folder are one set whatever the thumbnail size: the caches of other sizes
+// saved after this one give their comments, the newest last. A comment is only ever taken, never
+// cleared, so that none typed at another size is lost.
+void DReadThread::TakeCommentsOfOtherSizes() {
+    const QDateTime own = QFileInfo(indexFile_).lastModified();  // invalid for a new cache
+    std::vector<std::pair<QDateTime, QString>> newer;
+    for (const QString& other : OtherCachesOfFolder()) {
+        const QDateTime saved = QFileInfo(other).lastModified();
+        if (!own.isValid() || saved > own) newer.emplace_back(saved, other);
+    }
+    std::sort(newer.begin(), newer.end());
+    for (const auto& other : newer) TakeCommentsOf(other.second);
+}
+
+void DReadThread::TakeCommentsOf(const QString& otherIndex) {
+    CacheIndexData other;
+    try {
+        FileStream f(otherIndex, FileMode::OpenRead);
+        if (f.Size() > MaxIndexFileBytes) return;
+        other = DecodeCacheIndex(f, QFileInfo(otherIndex + 'D').size());
+    } catch (const Exception&) {
+        return;
+    }
+    const QString otherDir = QFileInfo(otherIndex).absolutePath();
+    std::lock_guard lock(listLock_);
+    for (size_t i = 0; i < other.Names.size(); ++i) {
+        const int e = entryList_.IndexOf(other.Names[i]);
+        if (e < 0) continue;
+        if (other.Records[i].HasComment()) static_cast<CFinfo*>(entryList_.Objects(e))->Info.CopyCommentFrom(other.Records[i]);
+        if (otherDir != cacheDir_) TakeLongComment(otherDir, other.Names[i]);
+    }
+}
+
+// A long comment in another size's cache folder that is newer than ours (or ours is missing) is
+// copied here, with its time, so that it stays the same file.
+void DReadThread::TakeLongComment(const QString& otherDir, const QString& name) {
+    const QString commentName = name + QStringLiteral(".qd1");
+    const QFileInfo from(otherDir + '/' + commentName);
+    if (!IsPlainFile(from)) return;
+    const QFileInfo to(cacheDir_ + '/' + commentName);
+    if (to.exists() && (to.isSymLink() || to.lastModified() >= from.lastModified())) return;
+    const QString temporary = to.filePath() + QStringLiteral(".new");
+    QFile::remove(temporary);
+    if (!QFile::copy(from.filePath(), temporary)) return;
+    QFile copy(temporary);
+    if (copy.open(QIODevice::ReadWrite)) copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    copy.close();
+    QFile::remove(to.filePath());
+    if (!QFile::rename(temporary, to.filePath())) QFile::remove(temporary);
 }
 
 void DReadThread::DeleteCacheFiles(const QString& index) {
@@ -321,6 +407,7 @@ void DReadThread::LoadCacheIndex() {
     CacheIndexData data = std::move(*matchedIndex_);
     matchedIndex_.reset();
     header_ = data.Header;
+    if (serialKnown_ && header_.VolumeSerial == deviceSerial_) header_.VolumeSerial = serial_;
     std::lock_guard lock(listLock_);
     entryList_.Clear();
     for (size_t i = 0; i < data.Names.size(); ++i) {
