@@ -140,8 +140,10 @@ TEST_F(SelectionFiles, CopyingTwoMarkedFilesLeavesTheCatalogueAsItWas) {
 
 TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAlong) {
     SetComment("p003.jpg", "stays");
+    SetComment("p004.jpg", "moves along");
     WriteCommentFile("p001.jpg", "long comment");
-    QDir().mkpath(target.FilePath(ExeBaseName));
+    const QString longComment = CommentFile("p001.jpg");
+    target.Write("there.jpg", pics.Read("p000.jpg"));  // the target has no cache yet
     Tshowimgf_f1* window = OpenWindow("p001.jpg");
     ASSERT_TRUE(window);
     QPointer<Tshowimgf_f1> watched(window);
@@ -156,10 +158,20 @@ TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAl
     EXPECT_FALSE(QFile::exists(pics.FilePath("p004.jpg")));
     EXPECT_EQ(Names(), QStringList({"p000.jpg", "p002.jpg", "p003.jpg", "p005.jpg"}));
     EXPECT_EQ(Comment("p003.jpg"), "stays");
-    EXPECT_EQ(target.Read(ExeBaseName + "/p001.jpg.qd1"), "long comment");
-    EXPECT_FALSE(QFile::exists(CommentFile("p001.jpg")));
+    EXPECT_FALSE(QFile::exists(longComment));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+
+    // The target folder shows every picture it holds, and the moved ones with their comments.
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    EXPECT_EQ(Names(), QStringList({"p001.jpg", "p004.jpg", "there.jpg"}));
+    EXPECT_EQ(Comment("p004.jpg"), "moves along");
+    QFile file(CommentFile("p001.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "long comment");
+    for (const char* name : {"p001.jpg", "p004.jpg", "there.jpg"})
+        EXPECT_GE(builder().ThumbOffsetAt(builder().IndexOfName(name)), 0) << name;
 }
 
 TEST_F(SelectionFiles, AMoveOntoATakenNameLosesNothing) {

@@ -194,19 +194,7 @@ void DReadThread::InitialPhase() {
     ClearLists();
     MakeWorkNames();
     ReadVolumeSerial();
-    strictCheck_ = settings_.flag_imgstc;
-    bool found = FindCacheInFolder(localCacheDir_);
-    strictCheck_ = 1;
-    openDataFile_ = dataFile_;
-    if (!found) {
-        const QString match = FindCacheInStore(settings_.DataDir);
-        if (!match.isEmpty()) {
-            SetIndexFile(match);
-            openDataFile_ = dataFile_;
-            found = true;
-        }
-    }
-    if (found)
+    if (FindCache())
         AdoptCache();
     else
         CreateCache();

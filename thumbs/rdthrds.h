@@ -21,6 +21,17 @@
 #include <mutex>
 #include <optional>
 
+// What a picture moved into another folder takes along: its record's comment fields and its long
+// comment file (empty when it has none).
+struct MovedEntry {
+    QString Name;
+    FileInfoRecord Record;
+    QString LongComment;
+};
+
+// A picture's long comment is this file in its cache folder: the picture's name followed by it.
+inline const QString LongCommentExtension = QStringLiteral(".qd1");
+
 class DReadThread : public TThread {
 public:
     // A builder of folder, not yet running, that reports to window; settings are taken now.
@@ -94,6 +105,11 @@ public:
     std::function<void()> OnUpdateShownCount;
     std::function<void()> OnRepaintGrid;  // may run on the builder thread
 
+    // On a builder that is never started: puts the entries of pictures moved into its folder, with
+    // their comments, into the folder's cache (made when it has none), and moves their long comments
+    // into its cache folder. Raises when the cache cannot be written.
+    void TakeMovedEntries(const std::vector<MovedEntry>& moved);
+
     const QString& FolderPath() const { return folderPath_; }
     QString IndexFile();
     QString DataFile();
@@ -126,8 +142,14 @@ private:
     bool SerialMatches(uint32_t stored) const;
     void SetIndexFile(const QString& path);
     void CreateStoreCache();
+    // The folder's cache, in the image folder, then in the central store; true when one matched.
+    bool FindCache();
+    // A new cache of the folder, its data file open, not yet walked.
+    void MakeCache();
     void CreateCache();
     void AdoptCache();
+    bool HasEntriesToRebuild();
+    void TakeMovedEntry(const MovedEntry& moved);
     void OpenDataStream(bool create);
     void CloseDataStream();
     void LoadCacheIndex();

@@ -2,6 +2,7 @@
 #include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
 #include "platform/files/FolderWalk.h"
+#include "platform/files/Trash.h"
 #include "platform/files/VolumeSerial.h"
 #include "platform/text/Text.h"
 #include "settings/ProgramGlobals.h"
@@ -224,7 +225,7 @@ void DReadThread::TakeCommentsOf(const QString& otherIndex) {
 // A long comment in another size's cache folder that is newer than ours (or ours is missing) is
 // copied here, with its time, so that it stays the same file.
 void DReadThread::TakeLongComment(const QString& otherDir, const QString& name) {
-    const QString commentName = name + QStringLiteral(".qd1");
+    const QString commentName = name + LongCommentExtension;
     const QFileInfo from(otherDir + '/' + commentName);
     if (!IsPlainFile(from)) return;
     const QFileInfo to(cacheDir_ + '/' + commentName);
@@ -237,6 +238,49 @@ void DReadThread::TakeLongComment(const QString& otherDir, const QString& name) 
     copy.close();
     QFile::remove(to.filePath());
     if (!QFile::rename(temporary, to.filePath())) QFile::remove(temporary);
+}
+
+void DReadThread::TakeMovedEntries(const std::vector<MovedEntry>& moved) {
+    ReadVolumeSerial();
+    try {
+        if (FindCache()) {
+            LoadCacheIndex();
+        } else {
+            MakeCache();
+            CloseDataStream();
+        }
+        for (const MovedEntry& m : moved) TakeMovedEntry(m);
+        header_.EntryCount = EntryCount();
+        SaveCacheIndex();
+    } catch (...) {
+        CloseDataStream();
+        if (createdCache_) DeleteCache();
+        throw;
+    }
+}
+
+// The entry is built again from its file when the folder is next opened; its comments stay. An
+// entry or long comment of that name already there was of the picture the move replaced.
+void DReadThread::TakeMovedEntry(const MovedEntry& moved) {
+    FileInfoRecord record = moved.Record;
+    record.MarkForRebuild();
+    {
+        std::lock_guard lock(listLock_);
+        const int e = entryList_.IndexOf(moved.Name);
+        if (e >= 0) {
+            static_cast<CFinfo*>(entryList_.Objects(e))->SetInfo(record);
+        } else {
+            auto* info = new CFinfo;
+            info->SetInfo(record);
+            entryList_.Add(moved.Name, info);
+        }
+    }
+    const QFileInfo from(moved.LongComment);
+    if (moved.LongComment.isEmpty() || !IsPlainFile(from)) return;
+    const QString to = cacheDir_ + '/' + moved.Name + LongCommentExtension;
+    if (QFileInfo(to).absoluteFilePath() == from.absoluteFilePath()) return;
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink()) MoveToTrash(to);
+    QFile::rename(from.filePath(), to);  // across file systems it copies
 }
 
 void DReadThread::DeleteCacheFiles(const QString& index) {
@@ -328,7 +372,20 @@ void DReadThread::CreateStoreCache() {
     InCentralStore = 1;
 }
 
-void DReadThread::CreateCache() {
+bool DReadThread::FindCache() {
+    strictCheck_ = settings_.flag_imgstc;
+    const bool inFolder = FindCacheInFolder(localCacheDir_);
+    strictCheck_ = 1;
+    openDataFile_ = dataFile_;
+    if (inFolder) return true;
+    const QString match = FindCacheInStore(settings_.DataDir);
+    if (match.isEmpty()) return false;
+    SetIndexFile(match);
+    openDataFile_ = dataFile_;
+    return true;
+}
+
+void DReadThread::MakeCache() {
     header_ = CacheHeader();
     header_.ThumbWidth = settings_.ThumbWidth;
     header_.ThumbHeight = settings_.ThumbHeight;
@@ -346,12 +403,16 @@ void DReadThread::CreateCache() {
         if (!inFolder) RemoveFolderIfEmpty(localCacheDir_);
     }
     if (!inFolder) CreateStoreCache();
+    header_.Magic = CacheHeader::MagicText;
+}
+
+void DReadThread::CreateCache() {
+    MakeCache();
     if (settings_.flag_aclsz == 1) PostStatus(TThreadStatus::tsCellSize);
     SetPriority(settings_.flag_wread == 1 ? TThreadPriority::tpHighest : TThreadPriority::tpNormal);
     ScanFolder();
     SetPriority(TThreadPriority::tpNormal);
     header_.EntryCount = EntryCount();
-    header_.Magic = CacheHeader::MagicText;
 }
 
 void DReadThread::AdoptCache() {
@@ -362,6 +423,9 @@ void DReadThread::AdoptCache() {
     ThumbHeight = header_.ThumbHeight;
     PostStatus(TThreadStatus::tsCellSize);
     OpenDataStream(false);
+    // Entries stored as marked for rebuilding (moved in from another folder) are built now; the run
+    // counts as a refresh, so that a stop keeps the cache.
+    if (HasEntriesToRebuild()) Refresh = 1;
     MarkUnreadableThumbnails();
     if (Refresh == 1) {
         RescanFolder();
@@ -388,6 +452,13 @@ void DReadThread::MarkUnreadableThumbnails() {
             if (!ThumbnailHeadReads(*dataStream_, r, size)) unreadable.push_back(r.ThumbOffset);
     }
     for (const int32_t offset : unreadable) MarkForRebuildAt(offset);
+}
+
+bool DReadThread::HasEntriesToRebuild() {
+    std::lock_guard lock(listLock_);
+    for (int e = 0; e < entryList_.Count(); ++e)
+        if (static_cast<const CFinfo*>(entryList_.Objects(e))->Info.MarkedForRebuild()) return true;
+    return false;
 }
 
 void DReadThread::MarkForRebuildAt(int32_t offset) {
