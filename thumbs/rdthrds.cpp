@@ -244,7 +244,25 @@ void DReadThread::ServeCommand() {
         RereadOne(CommandPath);
     else if (c == TThreadCommand::tcRereadList)
         RereadList(CommandFiles);
+    else if (c == TThreadCommand::tcSaveIndex)
+        SaveIndexNow();
     Command = TThreadCommand::tcDone;
+}
+
+void DReadThread::SaveIndexNow() {
+    std::exception_ptr error;
+    try {
+        if (EntryCount() > 0) SaveCacheIndex();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(lastLock_);
+    saveError_ = error;
+}
+
+std::exception_ptr DReadThread::SaveError() const {
+    std::lock_guard lock(lastLock_);
+    return saveError_;
 }
 
 void DReadThread::RereadOne(const QString& path) { RereadNames({path}); }

@@ -114,6 +114,8 @@ public:
     QString IndexFile();
     QString DataFile();
     std::exception_ptr RunError() const;
+    // The failure of the last tcSaveIndex; null when it saved.
+    std::exception_ptr SaveError() const;
 
 protected:
     void Execute() override;
@@ -125,6 +127,7 @@ private:
     void IdleLoop();
     void EndHandling();
     void ServeCommand();
+    void SaveIndexNow();
     void RereadOne(const QString& path);
     void RereadList(const StringList& names);
     void RereadNames(const QStringList& names);
@@ -244,6 +247,7 @@ private:
     Bitmap lastThumbnail_;
     QString currentFile_;
     std::exception_ptr runError_;
+    std::exception_ptr saveError_;
     std::atomic<int32_t> skippedNames_{0};
     std::atomic<int32_t> dataFileFull_{0};
 };
