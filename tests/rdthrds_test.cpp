@@ -128,6 +128,15 @@ protected:
 
     QStringList WorkFiles() const { return QDir(settings.WorkDir).entryList(QDir::Files); }
 
+    void SetComment(const QString& name, const QString& text) {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(builder->IndexOfName(name))->Info.SetCommentText(text);
+    }
+    QString Comment(const QString& name) {
+        std::lock_guard lock(builder->ListLock());
+        return builder->InfoAt(builder->IndexOfName(name))->Info.CommentText();
+    }
+
     TestFolder home, pics;
     QString otherFolder;  // the folder Start builds in place of pics
     BuilderSettings settings;
@@ -390,10 +399,7 @@ TEST_F(BuilderTest, ACentralCacheOutlivesRemountsAndOneStoredUnderTheDeviceNumbe
     const QString index = settings.DataDir + "00000000/quimbo.000";
     volumes.serials = {1792, 1792};  // as earlier versions stored it: the device number
     Run();
-    {
-        std::lock_guard lock(builder->ListLock());
-        builder->InfoAt(0)->Info.SetCommentText(QStringLiteral("keep"));
-    }
+    SetComment("a.cnt", "keep");
     Stop();
     struct Case {
         VolumeSerials serials;
@@ -405,10 +411,7 @@ TEST_F(BuilderTest, ACentralCacheOutlivesRemountsAndOneStoredUnderTheDeviceNumbe
         volumes.serials = c.serials;
         Run();
         EXPECT_EQ(builder->IndexFile() == index, c.adopted);
-        if (c.adopted) {
-            std::lock_guard lock(builder->ListLock());
-            EXPECT_EQ(builder->InfoAt(0)->Info.CommentText(), QStringLiteral("keep"));
-        }
+        if (c.adopted) EXPECT_EQ(Comment("a.cnt"), "keep");
         Stop();
         EXPECT_EQ(ReadIndex(index).Header.VolumeSerial, 0xCAFEu);
     }
@@ -418,14 +421,6 @@ TEST_F(BuilderTest, ACentralCacheOutlivesRemountsAndOneStoredUnderTheDeviceNumbe
 TEST_F(BuilderTest, CommentsAreOneSetAcrossTheCachesOfEverySize) {
     WriteCounted("a.cnt", 1);
     WriteCounted("b.cnt", 2);
-    const auto setComment = [this](const char* name, const char* text) {
-        std::lock_guard lock(builder->ListLock());
-        builder->InfoAt(builder->IndexOfName(name))->Info.SetCommentText(QString::fromUtf8(text));
-    };
-    const auto comment = [this](const char* name) {
-        std::lock_guard lock(builder->ListLock());
-        return builder->InfoAt(builder->IndexOfName(name))->Info.CommentText();
-    };
     const auto longComment = [this](const char* name) {
         QFile f(builder->GetCacheDir() + '/' + name + ".qd1");
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -435,7 +430,7 @@ TEST_F(BuilderTest, CommentsAreOneSetAcrossTheCachesOfEverySize) {
         settings.flag_usfir = usfir;
         settings.ThumbWidth = settings.ThumbHeight = 128;
         Run();
-        setComment("a.cnt", "typed at 128");
+        SetComment("a.cnt", "typed at 128");
         QFile f(builder->GetCacheDir() + "/a.cnt.qd1");
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("long");
@@ -446,17 +441,17 @@ TEST_F(BuilderTest, CommentsAreOneSetAcrossTheCachesOfEverySize) {
         settings.ThumbWidth = settings.ThumbHeight = 96;
         Run();
         EXPECT_NE(builder->IndexFile(), first);
-        EXPECT_EQ(comment("a.cnt"), "typed at 128");
+        EXPECT_EQ(Comment("a.cnt"), "typed at 128");
         EXPECT_EQ(longComment("a.cnt"), "long");
-        setComment("a.cnt", "changed at 96");
-        setComment("b.cnt", "typed at 96");
+        SetComment("a.cnt", "changed at 96");
+        SetComment("b.cnt", "typed at 96");
         Stop();
 
         settings.ThumbWidth = settings.ThumbHeight = 128;
         Run();
         EXPECT_EQ(builder->IndexFile(), first);
-        EXPECT_EQ(comment("a.cnt"), "changed at 96");
-        EXPECT_EQ(comment("b.cnt"), "typed at 96");
+        EXPECT_EQ(Comment("a.cnt"), "changed at 96");
+        EXPECT_EQ(Comment("b.cnt"), "typed at 96");
         Stop();
         QDir(pics.Path() + "quimbo").removeRecursively();
         QDir(settings.DataDir).removeRecursively();
@@ -521,10 +516,7 @@ TEST_F(BuilderTest, AFolderOnAVolumeMountedFromAnotherLoopDeviceKeepsItsCache) {
     picture.close();
     Run();
     const QString index = builder->IndexFile();
-    {
-        std::lock_guard lock(builder->ListLock());
-        builder->InfoAt(0)->Info.SetCommentText(QStringLiteral("keep"));
-    }
+    SetComment("a.cnt", "keep");
     Stop();
     const dev_t before = DeviceOf(otherFolder);
     volume.Unmount();
@@ -532,10 +524,7 @@ TEST_F(BuilderTest, AFolderOnAVolumeMountedFromAnotherLoopDeviceKeepsItsCache) {
     ASSERT_NE(DeviceOf(otherFolder), before);
     Run();
     EXPECT_EQ(builder->IndexFile(), index);
-    {
-        std::lock_guard lock(builder->ListLock());
-        EXPECT_EQ(builder->InfoAt(0)->Info.CommentText(), QStringLiteral("keep"));
-    }
+    EXPECT_EQ(Comment("a.cnt"), "keep");
     Stop();
     EXPECT_EQ(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
