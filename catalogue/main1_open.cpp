@@ -206,7 +206,8 @@ bool Tmainf_f1::SaveCacheBeforeClose() {
         ProcessMessages();
         AwaitBuilder(true);
     }
-    if (!IsCurrentBuilder(generation)) return true;
+    // A close that went on meanwhile (a termination signal) is not asked about.
+    if (!IsCurrentBuilder(generation) || Closing == 1 || TApplication::TerminationRequested()) return true;
     const std::exception_ptr error = builder->SaveError();
     return !error || AskYesNo(TApplication::ExceptionMessage(error) + EndWithoutSavingQuestion) == mrYes;
 }
