@@ -174,6 +174,26 @@ TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAl
         EXPECT_GE(builder().ThumbOffsetAt(builder().IndexOfName(name)), 0) << name;
 }
 
+TEST_F(SelectionFiles, TheCommentOfThePictureUnderThePointerJoinsTheCacheTheTargetHas) {
+    target.Write("there.jpg", pics.Read("p000.jpg"));
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    SetComment("there.jpg", "kept");
+    Open();
+    SetComment("p002.jpg", "joins");
+    Point("p002.jpg");
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_move");
+    Refreshed();
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    EXPECT_EQ(Names(), QStringList({"p002.jpg", "there.jpg"}));
+    EXPECT_EQ(Comment("p002.jpg"), "joins");
+    EXPECT_EQ(Comment("there.jpg"), "kept");
+    EXPECT_GE(builder().ThumbOffsetAt(builder().IndexOfName("p002.jpg")), 0);
+}
+
 TEST_F(SelectionFiles, AMoveOntoATakenNameLosesNothing) {
     target.Write("p002.jpg", "other picture");
     SetComment("p002.jpg", "mine");

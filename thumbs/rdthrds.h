@@ -151,7 +151,7 @@ private:
     void MakeCache();
     void CreateCache();
     void AdoptCache();
-    bool HasEntriesToRebuild();
+    bool HasMovedInEntries();
     void TakeMovedEntry(const MovedEntry& moved);
     void OpenDataStream(bool create);
     void CloseDataStream();

@@ -263,7 +263,7 @@ void DReadThread::TakeMovedEntries(const std::vector<MovedEntry>& moved) {
 // entry or long comment of that name already there was of the picture the move replaced.
 void DReadThread::TakeMovedEntry(const MovedEntry& moved) {
     FileInfoRecord record = moved.Record;
-    record.MarkForRebuild();
+    record.MarkMovedIn();
     {
         std::lock_guard lock(listLock_);
         const int e = entryList_.IndexOf(moved.Name);
@@ -423,9 +423,9 @@ void DReadThread::AdoptCache() {
     ThumbHeight = header_.ThumbHeight;
     PostStatus(TThreadStatus::tsCellSize);
     OpenDataStream(false);
-    // Entries stored as marked for rebuilding (moved in from another folder) are built now; the run
-    // counts as a refresh, so that a stop keeps the cache.
-    if (HasEntriesToRebuild()) Refresh = 1;
+    // Pictures moved in from another folder are built now (the folder's other pictures too, when the
+    // move made the cache); the run counts as a refresh, so that a stop keeps the cache.
+    if (HasMovedInEntries()) Refresh = 1;
     MarkUnreadableThumbnails();
     if (Refresh == 1) {
         RescanFolder();
@@ -454,10 +454,10 @@ void DReadThread::MarkUnreadableThumbnails() {
     for (const int32_t offset : unreadable) MarkForRebuildAt(offset);
 }
 
-bool DReadThread::HasEntriesToRebuild() {
+bool DReadThread::HasMovedInEntries() {
     std::lock_guard lock(listLock_);
     for (int e = 0; e < entryList_.Count(); ++e)
-        if (static_cast<const CFinfo*>(entryList_.Objects(e))->Info.MarkedForRebuild()) return true;
+        if (static_cast<const CFinfo*>(entryList_.Objects(e))->Info.MovedIn()) return true;
     return false;
 }
 
