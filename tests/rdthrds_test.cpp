@@ -505,10 +505,10 @@ dev_t DeviceOf(const QString& path) {
 }
 
 TEST_F(BuilderTest, AFolderOnAVolumeMountedFromAnotherLoopDeviceKeepsItsCache) {
-    LoopVolume volume(home.FilePath("volume.img"), home.Path() + "mnt");
+    LoopVolume volume(home.FilePath("volume.img"), home.Path() + "mount point");  // the mount table escapes the blank
     if (!volume.Ok() || !volume.AttachAndMount()) GTEST_SKIP() << "no loop device can be mounted here";
     settings.flag_usfir = 1;
-    otherFolder = home.Path() + "mnt/pics";
+    otherFolder = home.Path() + "mount point/pics";
     QDir().mkpath(otherFolder);
     QFile picture(otherFolder + "/a.cnt");
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
