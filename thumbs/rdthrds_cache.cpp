@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
@@ -213,12 +215,19 @@ void DReadThread::TakeCommentsOf(const QString& otherIndex) {
         return;
     }
     const QString otherDir = QFileInfo(otherIndex).absolutePath();
+    QSet<QString> longComments;  // by picture name
+    if (otherDir != cacheDir_)
+        for (const QString& file : QDir(otherDir).entryList({'*' + LongCommentExtension}, QDir::Files | QDir::Hidden))
+            longComments.insert(file.chopped(LongCommentExtension.size()));
     std::lock_guard lock(listLock_);
+    QHash<QString, int> entries;  // a folder may hold many thousand pictures
+    for (int e = 0; e < entryList_.Count(); ++e) entries.insert(entryList_.Strings(e), e);
     for (size_t i = 0; i < other.Names.size(); ++i) {
-        const int e = entryList_.IndexOf(other.Names[i]);
-        if (e < 0) continue;
-        if (other.Records[i].HasComment()) static_cast<CFinfo*>(entryList_.Objects(e))->Info.CopyCommentFrom(other.Records[i]);
-        if (otherDir != cacheDir_) TakeLongComment(otherDir, other.Names[i]);
+        const auto e = entries.constFind(other.Names[i]);
+        if (e == entries.constEnd()) continue;
+        if (other.Records[i].HasComment())
+            static_cast<CFinfo*>(entryList_.Objects(*e))->Info.CopyCommentFrom(other.Records[i]);
+        if (longComments.contains(other.Names[i])) TakeLongComment(otherDir, other.Names[i]);
     }
 }
 
