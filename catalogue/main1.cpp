@@ -265,6 +265,10 @@ void Tmainf_f1::FormResize() {
 }
 
 void Tmainf_f1::closeEvent(QCloseEvent* event) {
+    if (Closing == 0 && !SaveCacheBeforeClose()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     FormClose();
 }

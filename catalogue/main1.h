@@ -95,6 +95,9 @@ public:
     // Lifts a pause, stops the builder and waits for the end of its run (its cache written or
     // deleted), then releases it.
     void StopThread();
+    // Writes the open folder's cache index before the window closes, while its failure can still be
+    // answered: the user may keep the window (false) to copy the comments or free the folder.
+    bool SaveCacheBeforeClose();
     // Lets the builder go on; the first call starts it.
     void ContinueThread();
 

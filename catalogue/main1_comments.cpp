@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString LongCommentExtension = QStringLiteral(".qd1");
 // Seconds a picture stays, as the options dialog offers them: 0 would show nothing with the main
 // window hidden.
 constexpr int32_t MinSlideSeconds = 1, MaxSlideSeconds = 1800;

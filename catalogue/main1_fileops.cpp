@@ -16,12 +16,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
 const QString RenameCaption = QStringLiteral("ファイル名の変更");
 const QString RenamePrompt = QStringLiteral("変更後のファイル名を入力して下さい");
-constexpr uint8_t AddMode = 2;
 
 // A rename keeps the file in its folder: of a typed path only the part after the last "/" counts.
 QString NamePart(const QString& typed) { return typed.mid(typed.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -54,16 +54,31 @@ void TrashComment(DReadThread* builder, const QString& name) {
     if (!file.isEmpty() && QFile::exists(file)) MoveToTrash(file);
 }
 
-// A moved picture's comment goes into the cache folder the catalogue keeps in the target folder,
-// when there is one; else it stays where it was.
-void MoveComment(DReadThread* builder, const QString& name, QString target) {
-    const QString file = Tmainf_f1::LongCommentFile(builder, name);
-    if (file.isEmpty() || !QFile::exists(file)) return;
-    AddOrStripBackslash(target, AddMode);
-    const QString cacheDir = target + ExeBaseName;
-    const QFileInfo dir(cacheDir);
-    // Across file systems the rename copies; it never replaces a comment already there.
-    if (dir.isDir() && !dir.isSymLink()) QFile::rename(file, cacheDir + QLatin1Char('/') + QFileInfo(file).fileName());
+// What a picture about to move takes along; nothing when it has no comment of either kind.
+std::optional<MovedEntry> CommentsOf(DReadThread* builder, const QString& name) {
+    if (!builder) return std::nullopt;
+    MovedEntry moved{name, {}, Tmainf_f1::LongCommentFile(builder, name)};
+    {
+        std::lock_guard lock(builder->ListLock());
+        const int32_t d = builder->IndexOfName(name);
+        const CFinfo* info = d >= 0 ? builder->InfoAt(d) : nullptr;
+        if (!info) return std::nullopt;
+        moved.Record = info->Info;
+    }
+    if (!moved.Record.HasComment() && !QFile::exists(moved.LongComment)) return std::nullopt;
+    return moved;
+}
+
+// The comments of moved pictures follow them into the target folder's cache. A failure is given
+// back, to be raised once the catalogue has followed the move.
+std::exception_ptr CarryComments(const QString& target, const std::vector<MovedEntry>& moved) {
+    if (moved.empty()) return nullptr;
+    try {
+        DReadThread(target, 0).TakeMovedEntries(moved);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 // Without a builder (the folder closed meanwhile) there is nothing to follow.
@@ -150,11 +165,14 @@ void Tmainf_f1::MoveCellFile(int32_t Col, int32_t Row, const QString& Target, in
     if (name.isEmpty()) return;
     const MonitorPaused guard;
     const QString path = FolderPath + name;
+    const std::optional<MovedEntry> comments = CommentsOf(ReadThread.get(), name);
+    std::exception_ptr failed;
     if (ShellMoveFile(path, Target) == 0) {
-        MoveComment(ReadThread.get(), name, Target);
+        if (comments) failed = CarryComments(Target, {*comments});
         CloseImageWindowsOfPath(path);
     }
     ReloadFolder(1);
+    if (failed) std::rethrow_exception(failed);
 }
 
 // Only the files the shell moved leave the catalogue; the others keep their entries and comments.
@@ -163,17 +181,22 @@ void Tmainf_f1::MoveMarkedFiles(const QString& Target) {
     const MonitorPaused guard;
     const QStringList paths = MarkedPathsBackwards(*this);
     if (paths.isEmpty()) return;
+    std::vector<std::optional<MovedEntry>> comments;
+    for (const QString& path : paths) comments.push_back(CommentsOf(ReadThread.get(), FileName(path)));
     std::vector<bool> done;
     ShellFileOperation(paths, {Target}, FO_MOVE, &done);
     QStringList moved;
+    std::vector<MovedEntry> carried;
     for (int i = 0; i < paths.size(); ++i) {
         if (!done[size_t(i)]) continue;
-        MoveComment(ReadThread.get(), FileName(paths[i]), Target);
+        if (comments[size_t(i)]) carried.push_back(*comments[size_t(i)]);
         RemoveEntry(ReadThread.get(), FileName(paths[i]));
         moved.append(paths[i]);
     }
+    const std::exception_ptr failed = CarryComments(Target, carried);
     CloseImageWindowsOfPaths(moved);
     ReloadFolder(1);
+    if (failed) std::rethrow_exception(failed);
 }
 
 // ---- Rename ----

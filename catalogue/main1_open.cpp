@@ -1,8 +1,10 @@
 // The main window's side of the thumbnail builder: opening folders, starting, waiting for and
 // stopping the builder, its reports, the status texts and the build-progress window.
+#include "baselib/MsgProcs.h"
 #include "baselib/Utils1.h"
 #include "catalogue/main1.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MessageService.h"
 #include "platform/ui/PacedCall.h"
 #include "settings/ProgramGlobals.h"
 #include "shell/DirMontr.h"
@@ -36,6 +38,8 @@ const QString TotalCountFormat = QStringLiteral("フォルダ＝%1 ファイル�
 // Files whose names the cache cannot hold are not listed, but never without a word.
 const QString SkippedNamesFormat = QStringLiteral(" (名前を扱えないファイル＝%1)");
 const QString DataFileFullFormat = QStringLiteral(" (キャッシュが満杯で縮小画像のないファイル＝%1)");
+// After the message of a cache index that could not be written at the close.
+const QString EndWithoutSavingQuestion = QStringLiteral("\nコメントを保存せずに終了しますか？");
 
 QString WithSlash(QString path) {
     AddOrStripBackslash(path, AddMode);
@@ -190,6 +194,22 @@ void Tmainf_f1::StopThread() {
     }
     FolderLoaded = 0;
     ThreadPaused = 0;
+}
+
+// A run still in its first walk serves no command; a termination signal leaves nobody to answer.
+bool Tmainf_f1::SaveCacheBeforeClose() {
+    if (FolderLoaded == 0 || !ReadThread || ReadThread->Ready == 0 || TApplication::TerminationRequested()) return true;
+    DReadThread* builder = ReadThread.get();
+    const uint64_t generation = builderGeneration_;
+    SendThreadCommand(TThreadCommand::tcSaveIndex, QString(), {});
+    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) {
+        ProcessMessages();
+        AwaitBuilder(true);
+    }
+    // A close that went on meanwhile (a termination signal) is not asked about.
+    if (!IsCurrentBuilder(generation) || Closing == 1 || TApplication::TerminationRequested()) return true;
+    const std::exception_ptr error = builder->SaveError();
+    return !error || AskYesNo(TApplication::ExceptionMessage(error) + EndWithoutSavingQuestion) == mrYes;
 }
 
 void Tmainf_f1::PauseThread() {

@@ -92,9 +92,10 @@ void TSPIs::SearchFolder(const QString& folderName, const QString& pattern) {
     const QString canonical = QDir(folderName).canonicalPath();
     if (canonical.isEmpty()) return;
     const QString folder = AppendSlash(canonical);
-    // Regular files only, hidden ones left out, matched by exact case and taken in name order.
+    // Regular files only, hidden ones left out, matched without regard to case (as the host compares
+    // plug-in names) and taken in name order.
     QDir dir(folder);
-    QStringList names = dir.entryList({pattern}, QDir::Files | QDir::CaseSensitive, QDir::NoSort);
+    QStringList names = dir.entryList({pattern}, QDir::Files, QDir::NoSort);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return a.toUtf8() < b.toUtf8(); });
     QStringList fresh;
     for (const QString& name : names)

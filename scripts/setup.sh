@@ -5,6 +5,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev l
           libbenchmark-dev fonts-ipafont-gothic poppler-utils)
 # Tests on a real X display: the title splash under a window manager of the tests' own, the image window.
 packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
+packages+=(libblkid-dev)  # the volume serial: a file system's UUID
 packages+=(desktop-file-utils)  # the desktop launcher test validates what it writes
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,7 @@
 #include "support/CatalogueWindow.h"
 #include "support/RecordingMessages.h"
 #include "support/ScriptedDialogs.h"
+#include "thumbs/CacheIndex.h"
 #include "thumbs/rdthrds.h"
 #include "platform/ui/WindowMessages.h"
 #include "support/PictureFixtures.h"
@@ -193,6 +194,37 @@ TEST_F(CatalogueComments, ALongCommentThatCannotBeWrittenKeepsTheRecord) {
     EXPECT_THROW(f().pm1_filecominClick(), EFCreateError);
     EXPECT_EQ(Record(1).CommentColor, 0xFFFFFF);
     QDir().rmdir(file);
+}
+
+// The close writes the cache first; a failure is told while the window stands, which stays open
+// when the user wants it.
+TEST_F(CatalogueComments, ACacheThatCannotBeWrittenAtTheCloseIsToldWhileTheWindowStands) {
+    {
+        std::lock_guard lock(f().ReadThread->ListLock());
+        f().ReadThread->InfoAt(1)->Info.SetCommentText("typed");
+    }
+    const QString index = f().ReadThread->IndexFile();
+    QFile::remove(index);
+    ASSERT_TRUE(QDir().mkpath(index));  // a folder where the index would go
+    messages.answers = {mrNo};
+    f().close();
+    ASSERT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(messages.boxes[0].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(messages.boxes[0].text.endsWith("コメントを保存せずに終了しますか？"));
+    EXPECT_TRUE(f().isVisible());
+    EXPECT_EQ(f().Closing, 0);
+    EXPECT_EQ(Record(1).CommentText(), "typed");
+
+    // The folder freed, the next close writes the comment and goes on.
+    ASSERT_TRUE(QDir().rmdir(index));
+    f().close();
+    EXPECT_EQ(messages.boxes.size(), 1u);
+    EXPECT_EQ(f().Closing, 1);
+    FileStream file(index, FileMode::OpenRead);
+    const CacheIndexData saved = DecodeCacheIndex(file, QFileInfo(index + 'D').size());
+    const auto at = std::find(saved.Names.begin(), saved.Names.end(), QStringLiteral("p001.jpg")) - saved.Names.begin();
+    ASSERT_LT(size_t(at), saved.Names.size());
+    EXPECT_EQ(saved.Records[size_t(at)].CommentText(), "typed");
 }
 
 // The slide show on a screen of 1024 x 768, with a picture of 2000 x 1000 first in the folder.

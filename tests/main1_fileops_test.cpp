@@ -144,8 +144,10 @@ TEST_F(SelectionFiles, CopyingTwoMarkedFilesLeavesTheCatalogueAsItWas) {
 
 TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAlong) {
     SetComment("p003.jpg", "stays");
+    SetComment("p004.jpg", "moves along");
     WriteCommentFile("p001.jpg", "long comment");
-    QDir().mkpath(target.FilePath(ExeBaseName));
+    const QString longComment = CommentFile("p001.jpg");
+    target.Write("there.jpg", pics.Read("p000.jpg"));  // the target has no cache yet
     Tshowimgf_f1* window = OpenWindow("p001.jpg");
     ASSERT_TRUE(window);
     QPointer<Tshowimgf_f1> watched(window);
@@ -160,10 +162,40 @@ TEST_F(SelectionFiles, MovingTwoMarkedFilesTakesTheirEntriesCommentsAndWindowsAl
     EXPECT_FALSE(QFile::exists(pics.FilePath("p004.jpg")));
     EXPECT_EQ(Names(), QStringList({"p000.jpg", "p002.jpg", "p003.jpg", "p005.jpg"}));
     EXPECT_EQ(Comment("p003.jpg"), "stays");
-    EXPECT_EQ(target.Read(ExeBaseName + "/p001.jpg.qd1"), "long comment");
-    EXPECT_FALSE(QFile::exists(CommentFile("p001.jpg")));
+    EXPECT_FALSE(QFile::exists(longComment));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watched.isNull());
+
+    // The target folder shows every picture it holds, and the moved ones with their comments.
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    EXPECT_EQ(Names(), QStringList({"p001.jpg", "p004.jpg", "there.jpg"}));
+    EXPECT_EQ(Comment("p004.jpg"), "moves along");
+    QFile file(CommentFile("p001.jpg"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "long comment");
+    for (const char* name : {"p001.jpg", "p004.jpg", "there.jpg"})
+        EXPECT_GE(builder().ThumbOffsetAt(builder().IndexOfName(name)), 0) << name;
+}
+
+TEST_F(SelectionFiles, TheCommentOfThePictureUnderThePointerJoinsTheCacheTheTargetHas) {
+    target.Write("there.jpg", pics.Read("p000.jpg"));
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    SetComment("there.jpg", "kept");
+    Open();
+    SetComment("p002.jpg", "joins");
+    Point("p002.jpg");
+    messages.answers = {mrYes};
+    folders.answers = {target.Path()};
+    Run("pm1_file_move");
+    Refreshed();
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    EXPECT_EQ(Names(), QStringList({"p002.jpg", "there.jpg"}));
+    EXPECT_EQ(Comment("p002.jpg"), "joins");
+    EXPECT_EQ(Comment("there.jpg"), "kept");
+    EXPECT_GE(builder().ThumbOffsetAt(builder().IndexOfName("p002.jpg")), 0);
 }
 
 TEST_F(SelectionFiles, AMoveOntoATakenNameLosesNothing) {

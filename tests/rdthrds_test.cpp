@@ -3,6 +3,7 @@
 #include "platform/pictures/Bitmap.h"
 #include "platform/files/FileTime.h"
 #include "platform/files/FolderWalk.h"
+#include "platform/files/VolumeSerial.h"
 #include "platform/pictures/PictureFormats.h"
 #include "plugins/SPIBmp.h"
 #include "spi/testspi.h"
@@ -18,6 +19,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSet>
 #include <csignal>
 #include <dirent.h>
@@ -125,6 +127,15 @@ protected:
     }
 
     QStringList WorkFiles() const { return QDir(settings.WorkDir).entryList(QDir::Files); }
+
+    void SetComment(const QString& name, const QString& text) {
+        std::lock_guard lock(builder->ListLock());
+        builder->InfoAt(builder->IndexOfName(name))->Info.SetCommentText(text);
+    }
+    QString Comment(const QString& name) {
+        std::lock_guard lock(builder->ListLock());
+        return builder->InfoAt(builder->IndexOfName(name))->Info.CommentText();
+    }
 
     TestFolder home, pics;
     QString otherFolder;  // the folder Start builds in place of pics
@@ -322,6 +333,200 @@ TEST_F(BuilderTest, ANameWithATabIsLeftOutAndTheCacheStaysAdoptable) {
     Stop();
     Run();
     EXPECT_EQ(builder->IndexFile(), pics.Path() + "quimbo/quimbo.000");
+}
+
+// Index extensions and central folder names are hexadecimal digits and nothing else.
+TEST_F(BuilderTest, OnlyPlainHexadecimalNamesAreCacheCandidates) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    Stop();
+    const QString dir = pics.Path() + "quimbo/";
+    struct Case {
+        const char* extension;
+        bool candidate;
+    };
+    for (const Case& c : {Case{"00a", true}, Case{"00A", true}, Case{"fff", true}, Case{"0x1", false},
+                          Case{" 01", false}, Case{"+01", false}, Case{"0g1", false}, Case{"00", false},
+                          Case{"0000", false}}) {
+        SCOPED_TRACE(c.extension);
+        const QString index = dir + "quimbo." + c.extension;
+        ASSERT_TRUE(QFile::rename(dir + "quimbo.000", index));
+        ASSERT_TRUE(QFile::rename(dir + "quimbo.000D", index + 'D'));
+        Run();
+        EXPECT_EQ(builder->IndexFile(), c.candidate ? index : dir + "quimbo.000");
+        Stop();
+        if (!c.candidate) {  // the new cache goes, the one not taken comes back
+            QFile::remove(dir + "quimbo.000");
+            QFile::remove(dir + "quimbo.000D");
+        }
+        ASSERT_TRUE(QFile::rename(index, dir + "quimbo.000"));
+        ASSERT_TRUE(QFile::rename(index + 'D', dir + "quimbo.000D"));
+    }
+    settings.flag_usfir = 1;
+    QDir(dir).removeRecursively();
+    Run();
+    Stop();
+    QString folder = settings.DataDir + "00000000";
+    for (const Case& c : {Case{"1f", true}, Case{"0x1f", false}, Case{" 1f", false}, Case{"-1", false}}) {
+        SCOPED_TRACE(c.extension);
+        const QString renamed = settings.DataDir + c.extension;
+        ASSERT_TRUE(QDir().rename(folder, renamed));
+        Run();
+        EXPECT_EQ(QFileInfo(builder->IndexFile()).path(), c.candidate ? renamed : settings.DataDir + "00000000");
+        Stop();
+        if (c.candidate) {
+            folder = renamed;
+            continue;
+        }
+        QDir(settings.DataDir + "00000000").removeRecursively();
+        ASSERT_TRUE(QDir().rename(renamed, folder));
+    }
+}
+
+// The volume a test says the folder lies on.
+class FakeVolumes : public VolumeService {
+public:
+    FakeVolumes() { SetVolumeService(this); }
+    ~FakeVolumes() override { SetVolumeService(nullptr); }
+    std::optional<VolumeSerials> SerialsOf(const QString&) override { return serials; }
+    VolumeSerials serials;
+};
+
+TEST_F(BuilderTest, ACentralCacheOutlivesRemountsAndOneStoredUnderTheDeviceNumberIsTakenOver) {
+    FakeVolumes volumes;
+    settings.flag_usfir = 1;
+    WriteCounted("a.cnt", 1);
+    const QString index = settings.DataDir + "00000000/quimbo.000";
+    volumes.serials = {1792, 1792};  // as earlier versions stored it: the device number
+    Run();
+    SetComment("a.cnt", "keep");
+    Stop();
+    struct Case {
+        VolumeSerials serials;
+        bool adopted;
+    };
+    // Today's identity of that volume; the same mounted again under another device; another volume.
+    for (const Case& c : {Case{{0xCAFE, 1792}, true}, Case{{0xCAFE, 1793}, true}, Case{{0xBEEF, 1792}, false}}) {
+        SCOPED_TRACE(c.serials.DeviceSerial);
+        volumes.serials = c.serials;
+        Run();
+        EXPECT_EQ(builder->IndexFile() == index, c.adopted);
+        if (c.adopted) EXPECT_EQ(Comment("a.cnt"), "keep");
+        Stop();
+        EXPECT_EQ(ReadIndex(index).Header.VolumeSerial, 0xCAFEu);
+    }
+}
+
+// The short and long comments of a folder stay one set when the thumbnail size changes and back.
+TEST_F(BuilderTest, CommentsAreOneSetAcrossTheCachesOfEverySize) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    const auto longComment = [this](const char* name) {
+        QFile f(builder->GetCacheDir() + '/' + name + ".qd1");
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (uint8_t usfir : {0, 1}) {
+        SCOPED_TRACE(usfir);
+        settings.flag_usfir = usfir;
+        settings.ThumbWidth = settings.ThumbHeight = 128;
+        Run();
+        SetComment("a.cnt", "typed at 128");
+        QFile f(builder->GetCacheDir() + "/a.cnt.qd1");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("long");
+        f.close();
+        const QString first = builder->IndexFile();
+        Stop();
+
+        settings.ThumbWidth = settings.ThumbHeight = 96;
+        Run();
+        EXPECT_NE(builder->IndexFile(), first);
+        EXPECT_EQ(Comment("a.cnt"), "typed at 128");
+        EXPECT_EQ(longComment("a.cnt"), "long");
+        SetComment("a.cnt", "changed at 96");
+        SetComment("b.cnt", "typed at 96");
+        Stop();
+
+        settings.ThumbWidth = settings.ThumbHeight = 128;
+        Run();
+        EXPECT_EQ(builder->IndexFile(), first);
+        EXPECT_EQ(Comment("a.cnt"), "changed at 96");
+        EXPECT_EQ(Comment("b.cnt"), "typed at 96");
+        Stop();
+        QDir(pics.Path() + "quimbo").removeRecursively();
+        QDir(settings.DataDir).removeRecursively();
+    }
+}
+
+// Runs a tool; its output when it succeeded.
+std::optional<QByteArray> RunTool(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) return std::nullopt;
+    return p.readAllStandardOutput().trimmed();
+}
+
+// A small ext4 image, attached to loop devices that it detaches again, mounted on one folder.
+class LoopVolume {
+public:
+    LoopVolume(const QString& image, const QString& mountPoint) : image_(image), mountPoint_(mountPoint) {
+        QDir().mkpath(mountPoint);
+        QFile f(image);
+        ok_ = geteuid() == 0 && f.open(QIODevice::WriteOnly) && f.resize(8 << 20) &&
+              RunTool("mkfs.ext4", {"-q", "-F", image}).has_value();
+    }
+    ~LoopVolume() {
+        Unmount();
+        for (const QString& d : devices_) RunTool("losetup", {"-d", d});
+    }
+    bool Ok() const { return ok_; }
+    // Attaches the image to a free loop device, while those attached before stay taken, and mounts it.
+    bool AttachAndMount() {
+        const std::optional<QByteArray> device = RunTool("losetup", {"-f", "--show", image_});
+        if (!device) return false;
+        devices_ << QString::fromUtf8(*device);
+        mounted_ = RunTool("mount", {devices_.last(), mountPoint_}).has_value();
+        return mounted_;
+    }
+    void Unmount() {
+        if (mounted_) RunTool("umount", {mountPoint_});
+        mounted_ = false;
+    }
+
+private:
+    QString image_, mountPoint_;
+    QStringList devices_;
+    bool ok_ = false, mounted_ = false;
+};
+
+dev_t DeviceOf(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : 0;
+}
+
+TEST_F(BuilderTest, AFolderOnAVolumeMountedFromAnotherLoopDeviceKeepsItsCache) {
+    LoopVolume volume(home.FilePath("volume.img"), home.Path() + "mount point");  // the mount table escapes the blank
+    if (!volume.Ok() || !volume.AttachAndMount()) GTEST_SKIP() << "no loop device can be mounted here";
+    settings.flag_usfir = 1;
+    otherFolder = home.Path() + "mount point/pics";
+    QDir().mkpath(otherFolder);
+    QFile picture(otherFolder + "/a.cnt");
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(EncodeWithQt(RampImage(41, 30, 1), "BMP"));
+    picture.close();
+    Run();
+    const QString index = builder->IndexFile();
+    SetComment("a.cnt", "keep");
+    Stop();
+    const dev_t before = DeviceOf(otherFolder);
+    volume.Unmount();
+    ASSERT_TRUE(volume.AttachAndMount());
+    ASSERT_NE(DeviceOf(otherFolder), before);
+    Run();
+    EXPECT_EQ(builder->IndexFile(), index);
+    EXPECT_EQ(Comment("a.cnt"), "keep");
+    Stop();
+    EXPECT_EQ(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 }
 
 TEST_F(BuilderTest, RebuildCommandsKeepTheCommentFields) {

@@ -187,7 +187,7 @@ TEST_F(SPIHost, CopiesInTwoFoldersLoadTwice) {
     EXPECT_EQ(host.Count(), 2);
 }
 
-TEST_F(SPIHost, SkipsHiddenFilesFoldersAndFilesThatAreNotLibraries) {
+TEST_F(SPIHost, SkipsHiddenFilesFoldersAndFilesThatAreNotLibrariesAndIgnoresCase) {
     TestFolder app;
     Install(app, "tstin", ".hidden.spi");
     Install(app, "tstin", "folder.spi/inner.spi");
@@ -198,7 +198,7 @@ TEST_F(SPIHost, SkipsHiddenFilesFoldersAndFilesThatAreNotLibraries) {
     Install(app, "tstpng", "z.spi");
     TestHost host(app.Path());
     host.Loaded();
-    EXPECT_EQ(Names(host), QStringList{"z.spi"});
+    EXPECT_EQ(Names(host), (QStringList{"upper.SPI", "z.spi"}));
     EXPECT_FALSE(IsLoaded(Canonical(app) + ".hidden.spi"));
 }
 

@@ -10,6 +10,8 @@
 struct FileInfoRecord {
     static constexpr int Size = 147;            // packed, little-endian, field by field
     static constexpr int CommentCapacity = 102; // bytes of UTF-8 after the comment's length byte
+    static constexpr int32_t NewCommentColor = 0xFFFFFF;  // white, the colour of a new entry
+    static constexpr double MovedInTime = -2;  // a time no folder search reports, as the rebuild mark's
     using Bytes = std::array<uint8_t, Size>;
 
     int32_t ThumbOffset = 0;   // where the thumbnail starts in the data file; -1 = none
@@ -33,6 +35,15 @@ struct FileInfoRecord {
     // builds it again; the comment fields stay. Its time is one no folder search reports.
     void MarkForRebuild();
     bool MarkedForRebuild() const { return FileTime < 0; }
+    // Marked for rebuilding as the entry of a picture moved in from another folder, which the folder's
+    // next opening builds.
+    void MarkMovedIn() {
+        MarkForRebuild();
+        FileTime = MovedInTime;
+    }
+    bool MovedIn() const { return FileTime == MovedInTime; }
+    // A short comment, or a colour other than the white of a new entry.
+    bool HasComment() const { return CommentLength > 0 || CommentColor != NewCommentColor; }
     // The comment fields (colour, length and text) of other.
     void CopyCommentFrom(const FileInfoRecord& other) {
         CommentColor = other.CommentColor;

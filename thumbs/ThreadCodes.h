@@ -20,4 +20,5 @@ enum class TThreadCommand : uint8_t {
     tcDone = 1,
     tcRereadFile = 2,
     tcRereadList = 3,
+    tcSaveIndex = 4,  // writes the cache index now, while the window can still tell its failure
 };

@@ -194,22 +194,11 @@ void DReadThread::InitialPhase() {
     ClearLists();
     MakeWorkNames();
     ReadVolumeSerial();
-    strictCheck_ = settings_.flag_imgstc;
-    bool found = FindCacheInFolder(localCacheDir_);
-    strictCheck_ = 1;
-    openDataFile_ = dataFile_;
-    if (!found) {
-        const QString match = FindCacheInStore(settings_.DataDir);
-        if (!match.isEmpty()) {
-            SetIndexFile(match);
-            openDataFile_ = dataFile_;
-            found = true;
-        }
-    }
-    if (found)
+    if (FindCache())
         AdoptCache();
     else
         CreateCache();
+    TakeCommentsOfOtherSizes();
     EndOfInitialPhase();
 }
 
@@ -255,7 +244,25 @@ void DReadThread::ServeCommand() {
         RereadOne(CommandPath);
     else if (c == TThreadCommand::tcRereadList)
         RereadList(CommandFiles);
+    else if (c == TThreadCommand::tcSaveIndex)
+        SaveIndexNow();
     Command = TThreadCommand::tcDone;
+}
+
+void DReadThread::SaveIndexNow() {
+    std::exception_ptr error;
+    try {
+        if (EntryCount() > 0) SaveCacheIndex();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    std::lock_guard lock(lastLock_);
+    saveError_ = error;
+}
+
+std::exception_ptr DReadThread::SaveError() const {
+    std::lock_guard lock(lastLock_);
+    return saveError_;
 }
 
 void DReadThread::RereadOne(const QString& path) { RereadNames({path}); }

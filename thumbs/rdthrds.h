@@ -21,6 +21,17 @@
 #include <mutex>
 #include <optional>
 
+// What a picture moved into another folder takes along: its record's comment fields and its long
+// comment file (empty when it has none).
+struct MovedEntry {
+    QString Name;
+    FileInfoRecord Record;
+    QString LongComment;
+};
+
+// A picture's long comment is this file in its cache folder: the picture's name followed by it.
+inline const QString LongCommentExtension = QStringLiteral(".qd1");
+
 class DReadThread : public TThread {
 public:
     // A builder of folder, not yet running, that reports to window; settings are taken now.
@@ -94,10 +105,17 @@ public:
     std::function<void()> OnUpdateShownCount;
     std::function<void()> OnRepaintGrid;  // may run on the builder thread
 
+    // On a builder that is never started: puts the entries of pictures moved into its folder, with
+    // their comments, into the folder's cache (made when it has none), and moves their long comments
+    // into its cache folder. Raises when the cache cannot be written.
+    void TakeMovedEntries(const std::vector<MovedEntry>& moved);
+
     const QString& FolderPath() const { return folderPath_; }
     QString IndexFile();
     QString DataFile();
     std::exception_ptr RunError() const;
+    // The failure of the last tcSaveIndex; null when it saved.
+    std::exception_ptr SaveError() const;
 
 protected:
     void Execute() override;
@@ -109,6 +127,7 @@ private:
     void IdleLoop();
     void EndHandling();
     void ServeCommand();
+    void SaveIndexNow();
     void RereadOne(const QString& path);
     void RereadList(const StringList& names);
     void RereadNames(const QStringList& names);
@@ -123,10 +142,17 @@ private:
     bool HeaderMatches(const CacheHeader& h) const;
     // The folder's volume serial, 0 when the system does not tell it; read once a run.
     void ReadVolumeSerial();
+    bool SerialMatches(uint32_t stored) const;
     void SetIndexFile(const QString& path);
     void CreateStoreCache();
+    // The folder's cache, in the image folder, then in the central store; true when one matched.
+    bool FindCache();
+    // A new cache of the folder, its data file open, not yet walked.
+    void MakeCache();
     void CreateCache();
     void AdoptCache();
+    bool HasMovedInEntries();
+    void TakeMovedEntry(const MovedEntry& moved);
     void OpenDataStream(bool create);
     void CloseDataStream();
     void LoadCacheIndex();
@@ -137,6 +163,10 @@ private:
     void RemoveWorkFiles();
     void RemoveLeftoverWorkFiles();
     void DeleteCacheFiles(const QString& index);
+    QStringList OtherCachesOfFolder();
+    void TakeCommentsOfOtherSizes();
+    void TakeCommentsOf(const QString& otherIndex);
+    void TakeLongComment(const QString& otherDir, const QString& name);
     void MarkUnreadableThumbnails();
     void MarkForRebuildAt(int32_t offset);
 
@@ -197,6 +227,7 @@ private:
     CacheHeader header_;
     uint8_t strictCheck_ = 0;
     uint32_t serial_ = 0;
+    uint32_t deviceSerial_ = 0;
     bool serialKnown_ = false;
     bool createdCache_ = false;  // this run made the cache it uses
     std::optional<CacheIndexData> matchedIndex_;  // the checked index of the candidate that matched
@@ -216,6 +247,7 @@ private:
     Bitmap lastThumbnail_;
     QString currentFile_;
     std::exception_ptr runError_;
+    std::exception_ptr saveError_;
     std::atomic<int32_t> skippedNames_{0};
     std::atomic<int32_t> dataFileFull_{0};
 };

@@ -2,15 +2,20 @@
 #include "baselib/Utils1.h"
 #include "baselib/ccdll1.h"
 #include "platform/files/FolderWalk.h"
+#include "platform/files/Trash.h"
+#include "platform/files/VolumeSerial.h"
 #include "platform/text/Text.h"
 #include "settings/ProgramGlobals.h"
 #include "thumbs/rdthrds.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -18,20 +23,15 @@ namespace {
 constexpr int MaxIndexNumber = 0xFFF;  // the index extension has three hexadecimal digits
 constexpr int64_t MaxIndexFileBytes = 512LL << 20;  // bounds what a candidate may make us read
 
-bool VolumeSerialOf(const QString& path, uint32_t& serial) {
-    struct stat st {};
-    serial = 0;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
-    const uint64_t dev = st.st_dev;
-    serial = uint32_t(dev ^ (dev >> 32));
-    return true;
-}
-
+// Hexadecimal digits only: no sign, prefix or blanks, which toUInt would let through.
 bool ReadsAsHex(const QString& text, int maxDigits, uint32_t& value) {
     if (text.isEmpty() || text.size() > maxDigits) return false;
-    bool ok = false;
-    value = text.toUInt(&ok, 16);
-    return ok && !text.startsWith('+') && !text.startsWith('-');
+    const auto isHexDigit = [](QChar c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    if (!std::all_of(text.begin(), text.end(), isHexDigit)) return false;
+    value = text.toUInt(nullptr, 16);
+    return true;
 }
 
 // An index file's extension: three hexadecimal digits, not zero unless written "000".
@@ -103,7 +103,18 @@ bool IsWorkFileName(const QString& name) { return name.size() == 10 && name.star
 
 }  // namespace
 
-void DReadThread::ReadVolumeSerial() { serialKnown_ = VolumeSerialOf(folderPath_, serial_); }
+void DReadThread::ReadVolumeSerial() {
+    const std::optional<VolumeSerials> serials = Volumes().SerialsOf(folderPath_);
+    serialKnown_ = serials.has_value();
+    serial_ = serials ? serials->Serial : 0;
+    deviceSerial_ = serials ? serials->DeviceSerial : 0;
+}
+
+// Earlier versions stored the device number, which a remount changes: such a cache of today's
+// device is still this folder's.
+bool DReadThread::SerialMatches(uint32_t stored) const {
+    return stored == serial_ || (serialKnown_ && stored == deviceSerial_);
+}
 
 void DReadThread::RemoveLeftoverWorkFiles() {
     const QDir work(settings_.WorkDir);
@@ -126,7 +137,7 @@ bool DReadThread::HeaderMatches(const CacheHeader& h) const {
     if (settings_.flag_aclsz != 1 && (h.ThumbWidth != settings_.ThumbWidth || h.ThumbHeight != settings_.ThumbHeight))
         return false;
     if (strictCheck_ == 1)
-        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && h.VolumeSerial == serial_;
+        return h.FolderPath == Utf8Prefix(folderPath_, CacheHeader::FolderCapacity) && SerialMatches(h.VolumeSerial);
     return true;
 }
 
@@ -151,6 +162,134 @@ bool DReadThread::IndexMatches(const QString& candidate) {
     } catch (const Exception&) {
         return false;
     }
+}
+
+// This folder's caches other than the one in use (other thumbnail sizes), in the image folder and
+// in the central store.
+QStringList DReadThread::OtherCachesOfFolder() {
+    QStringList dirs{localCacheDir_ + '/'};
+    for (const QString& name : QDir(settings_.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        if (IsStoreFolderName(name)) dirs << settings_.DataDir + name + '/';
+    const QString prefix = settings_.ExeBaseName + '.';
+    const QByteArray folder = Utf8Prefix(folderPath_, CacheHeader::FolderCapacity);
+    QStringList found;
+    for (const QString& dir : dirs) {
+        if (QFileInfo(dir.chopped(1)).isSymLink()) continue;
+        for (const FolderEntry& entry : ListFolderFiles(dir)) {
+            const QString index = dir + entry.Name;
+            if (!entry.Name.startsWith(prefix) || !IsIndexExtension(entry.Name.mid(prefix.size())) ||
+                index == indexFile_ || !IsPlainFile(QFileInfo(index)))
+                continue;
+            try {
+                FileStream f(index, FileMode::OpenRead);
+                const CacheHeader h = ReadCacheHeader(f);
+                if (h.MagicMatches() && h.FolderPath == folder && SerialMatches(h.VolumeSerial)) found << index;
+            } catch (const Exception&) {
+            }
+        }
+    }
+    return found;
+}
+
+// The comments of one folder are one set whatever the thumbnail size: the caches of other sizes
+// saved after this one give their comments, the newest last. A comment is only ever taken, never
+// cleared, so that none typed at another size is lost.
+void DReadThread::TakeCommentsOfOtherSizes() {
+    const QDateTime own = QFileInfo(indexFile_).lastModified();  // invalid for a new cache
+    std::vector<std::pair<QDateTime, QString>> newer;
+    for (const QString& other : OtherCachesOfFolder()) {
+        const QDateTime saved = QFileInfo(other).lastModified();
+        if (!own.isValid() || saved > own) newer.emplace_back(saved, other);
+    }
+    std::sort(newer.begin(), newer.end());
+    for (const auto& other : newer) TakeCommentsOf(other.second);
+}
+
+void DReadThread::TakeCommentsOf(const QString& otherIndex) {
+    CacheIndexData other;
+    try {
+        FileStream f(otherIndex, FileMode::OpenRead);
+        if (f.Size() > MaxIndexFileBytes) return;
+        other = DecodeCacheIndex(f, QFileInfo(otherIndex + 'D').size());
+    } catch (const Exception&) {
+        return;
+    }
+    const QString otherDir = QFileInfo(otherIndex).absolutePath();
+    QSet<QString> longComments;  // by picture name
+    if (otherDir != cacheDir_)
+        for (const QString& file : QDir(otherDir).entryList({'*' + LongCommentExtension}, QDir::Files | QDir::Hidden))
+            longComments.insert(file.chopped(LongCommentExtension.size()));
+    std::lock_guard lock(listLock_);
+    QHash<QString, int> entries;  // a folder may hold many thousand pictures
+    for (int e = 0; e < entryList_.Count(); ++e) entries.insert(entryList_.Strings(e), e);
+    for (size_t i = 0; i < other.Names.size(); ++i) {
+        const auto e = entries.constFind(other.Names[i]);
+        if (e == entries.constEnd()) continue;
+        if (other.Records[i].HasComment())
+            static_cast<CFinfo*>(entryList_.Objects(*e))->Info.CopyCommentFrom(other.Records[i]);
+        if (longComments.contains(other.Names[i])) TakeLongComment(otherDir, other.Names[i]);
+    }
+}
+
+// A long comment in another size's cache folder that is newer than ours (or ours is missing) is
+// copied here, with its time, so that it stays the same file.
+void DReadThread::TakeLongComment(const QString& otherDir, const QString& name) {
+    const QString commentName = name + LongCommentExtension;
+    const QFileInfo from(otherDir + '/' + commentName);
+    if (!IsPlainFile(from)) return;
+    const QFileInfo to(cacheDir_ + '/' + commentName);
+    if (to.exists() && (to.isSymLink() || to.lastModified() >= from.lastModified())) return;
+    const QString temporary = to.filePath() + QStringLiteral(".new");
+    QFile::remove(temporary);
+    if (!QFile::copy(from.filePath(), temporary)) return;
+    QFile copy(temporary);
+    if (copy.open(QIODevice::ReadWrite)) copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    copy.close();
+    QFile::remove(to.filePath());
+    if (!QFile::rename(temporary, to.filePath())) QFile::remove(temporary);
+}
+
+void DReadThread::TakeMovedEntries(const std::vector<MovedEntry>& moved) {
+    ReadVolumeSerial();
+    try {
+        if (FindCache()) {
+            LoadCacheIndex();
+        } else {
+            MakeCache();
+            CloseDataStream();
+        }
+        for (const MovedEntry& m : moved) TakeMovedEntry(m);
+        header_.EntryCount = EntryCount();
+        SaveCacheIndex();
+    } catch (...) {
+        CloseDataStream();
+        if (createdCache_) DeleteCache();
+        throw;
+    }
+}
+
+// The entry is built again from its file when the folder is next opened; its comments stay. An
+// entry or long comment of that name already there was of the picture the move replaced.
+void DReadThread::TakeMovedEntry(const MovedEntry& moved) {
+    FileInfoRecord record = moved.Record;
+    record.MarkMovedIn();
+    {
+        std::lock_guard lock(listLock_);
+        const int e = entryList_.IndexOf(moved.Name);
+        if (e >= 0) {
+            static_cast<CFinfo*>(entryList_.Objects(e))->SetInfo(record);
+        } else {
+            auto* info = new CFinfo;
+            info->SetInfo(record);
+            entryList_.Add(moved.Name, info);
+        }
+    }
+    const QFileInfo from(moved.LongComment);
+    if (moved.LongComment.isEmpty() || !IsPlainFile(from)) return;
+    const QString to = cacheDir_ + '/' + moved.Name + LongCommentExtension;
+    if (QFileInfo(to).absoluteFilePath() == from.absoluteFilePath()) return;
+    if (QFileInfo(to).exists() || QFileInfo(to).isSymLink()) MoveToTrash(to);
+    QFile::rename(from.filePath(), to);  // across file systems it copies
 }
 
 void DReadThread::DeleteCacheFiles(const QString& index) {
@@ -242,7 +381,20 @@ void DReadThread::CreateStoreCache() {
     InCentralStore = 1;
 }
 
-void DReadThread::CreateCache() {
+bool DReadThread::FindCache() {
+    strictCheck_ = settings_.flag_imgstc;
+    const bool inFolder = FindCacheInFolder(localCacheDir_);
+    strictCheck_ = 1;
+    openDataFile_ = dataFile_;
+    if (inFolder) return true;
+    const QString match = FindCacheInStore(settings_.DataDir);
+    if (match.isEmpty()) return false;
+    SetIndexFile(match);
+    openDataFile_ = dataFile_;
+    return true;
+}
+
+void DReadThread::MakeCache() {
     header_ = CacheHeader();
     header_.ThumbWidth = settings_.ThumbWidth;
     header_.ThumbHeight = settings_.ThumbHeight;
@@ -260,12 +412,16 @@ void DReadThread::CreateCache() {
         if (!inFolder) RemoveFolderIfEmpty(localCacheDir_);
     }
     if (!inFolder) CreateStoreCache();
+    header_.Magic = CacheHeader::MagicText;
+}
+
+void DReadThread::CreateCache() {
+    MakeCache();
     if (settings_.flag_aclsz == 1) PostStatus(TThreadStatus::tsCellSize);
     SetPriority(settings_.flag_wread == 1 ? TThreadPriority::tpHighest : TThreadPriority::tpNormal);
     ScanFolder();
     SetPriority(TThreadPriority::tpNormal);
     header_.EntryCount = EntryCount();
-    header_.Magic = CacheHeader::MagicText;
 }
 
 void DReadThread::AdoptCache() {
@@ -276,6 +432,9 @@ void DReadThread::AdoptCache() {
     ThumbHeight = header_.ThumbHeight;
     PostStatus(TThreadStatus::tsCellSize);
     OpenDataStream(false);
+    // Pictures moved in from another folder are built now (the folder's other pictures too, when the
+    // move made the cache); the run counts as a refresh, so that a stop keeps the cache.
+    if (HasMovedInEntries()) Refresh = 1;
     MarkUnreadableThumbnails();
     if (Refresh == 1) {
         RescanFolder();
@@ -304,6 +463,13 @@ void DReadThread::MarkUnreadableThumbnails() {
     for (const int32_t offset : unreadable) MarkForRebuildAt(offset);
 }
 
+bool DReadThread::HasMovedInEntries() {
+    std::lock_guard lock(listLock_);
+    for (int e = 0; e < entryList_.Count(); ++e)
+        if (static_cast<const CFinfo*>(entryList_.Objects(e))->Info.MovedIn()) return true;
+    return false;
+}
+
 void DReadThread::MarkForRebuildAt(int32_t offset) {
     if (offset < 0) return;
     std::lock_guard lock(listLock_);
@@ -321,6 +487,7 @@ void DReadThread::LoadCacheIndex() {
     CacheIndexData data = std::move(*matchedIndex_);
     matchedIndex_.reset();
     header_ = data.Header;
+    if (serialKnown_ && header_.VolumeSerial == deviceSerial_) header_.VolumeSerial = serial_;
     std::lock_guard lock(listLock_);
     entryList_.Clear();
     for (size_t i = 0; i < data.Names.size(); ++i) {

@@ -16,7 +16,6 @@ constexpr int32_t DataFileFull = -2;  // returned by the append only, never stor
 constexpr int64_t MaxDataFileBytes = std::numeric_limits<int32_t>::max();
 // Thumbnails that would not fit the data file plain are stored at the fastest compression level.
 constexpr int32_t FullFileCompression = 1;
-constexpr int32_t NewCommentColor = 0xFFFFFF;
 
 // Files of these kinds belong to the program and are never catalogued.
 bool IsSkippedName(const QString& name) {
@@ -32,7 +31,7 @@ FileInfoRecord NewEntryRecord(const FileFacts& facts) {
     r.FileTime = facts.Time;
     r.FileSize = facts.Size;
     r.FileAttr = facts.Attr;
-    r.CommentColor = NewCommentColor;
+    r.CommentColor = FileInfoRecord::NewCommentColor;
     return r;
 }
 
