@@ -302,6 +302,15 @@ TEST_F(ShellFiles, TimersKeepRunningWhileOneFileIsCopied) {
     EXPECT_EQ(QFileInfo(to.FilePath("big.jpg")).size(), 4 << 20);
 }
 
+// A hidden part file that a killed copy left (no one holds its lock) goes with the next copy there.
+TEST_F(ShellFiles, ACopyRemovesWhatAKilledCopyLeftInTheFolder) {
+    const QString a = from.Write("a.jpg", "a");
+    to.Write(".quimbo-part-AbCd1234", "part of a file");
+    to.Write(".quimbo-part-mine.jpg", "not a part file");
+    EXPECT_EQ(ShellCopyFile(a, to.Path()), 0);
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({".quimbo-part-mine.jpg", "a.jpg"}));
+}
+
 TEST_F(ShellFiles, APipeInPlaceOfAPictureIsRefusedWithoutWaitingForIt) {
     const QString pipe = from.FilePath("p.jpg");
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);

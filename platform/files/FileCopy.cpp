@@ -21,13 +21,15 @@ constexpr size_t CopyChunk = 1 << 20;
 // system's limit can be copied; the prefix lets a leftover be found again.
 constexpr char TempPrefix[] = ".quimbo-part-";
 constexpr size_t TempSuffix = 8;  // random letters after the prefix
+constexpr char TempLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr int MaxTempTries = 100;  // names drawn before the folder counts as unusable
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
 bool IsTempName(const char* name) {
     const size_t prefix = sizeof(TempPrefix) - 1;
-    return std::strncmp(name, TempPrefix, prefix) == 0 && std::strlen(name) == prefix + TempSuffix;
+    if (std::strncmp(name, TempPrefix, prefix) != 0 || std::strlen(name) != prefix + TempSuffix) return false;
+    return std::strspn(name + prefix, TempLetters) == TempSuffix;
 }
 
 // The file being written. It holds a lock while open, so that a named one whose writer died can be
@@ -83,11 +85,10 @@ private:
     // on a taken name.
     template <typename Make>
     int WithNewName(Make make) {
-        static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
         int error = EEXIST;
         for (int attempt = 0; attempt < MaxTempTries && error == EEXIST; ++attempt) {
             name_ = folder_ + '/' + TempPrefix;
-            for (size_t i = 0; i < TempSuffix; ++i) name_ += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+            for (size_t i = 0; i < TempSuffix; ++i) name_ += TempLetters[QRandomGenerator::global()->bounded(int(sizeof(TempLetters) - 1))];
             error = make();
         }
         if (error != 0) name_.clear();
