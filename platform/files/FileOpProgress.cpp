@@ -8,13 +8,14 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <thread>
 
 namespace {
 
 constexpr int ProgressAfterMs = 1000;  // shorter work shows no progress window
 constexpr int TickMs = 100;            // how often the window follows a file's bytes
-constexpr int BarSteps = 1000;         // steps of the bar for one file
+constexpr int BarSteps = 10000;        // steps of the bar for the whole operation
 
 // Its close button, Escape and its cancel all cancel; Return does nothing, so that a key meant
 // for a question never stops the operation.
@@ -51,7 +52,7 @@ private:
 
 }  // namespace
 
-FileOpProgress::FileOpProgress(const QString& title, int count) {
+FileOpProgress::FileOpProgress(const QString& title, int count) : count_(std::max(count, 1)) {
     since_.start();
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
     auto* window = new ProgressWindow(title, [this] {
@@ -61,7 +62,7 @@ FileOpProgress::FileOpProgress(const QString& title, int count) {
     window_.reset(window);
     label_ = window->label;
     bar_ = window->bar;
-    bar_->setRange(0, count * BarSteps);
+    bar_->setRange(0, BarSteps);
 }
 
 FileOpProgress::~FileOpProgress() = default;
@@ -118,7 +119,9 @@ void FileOpProgress::ShowWhenDue() {
 }
 
 void FileOpProgress::SetBar(int64_t copied, int64_t total) {
-    bar_->setValue(index_ * BarSteps + (total > 0 ? int(copied * BarSteps / total) : 0));
+    // The files done and the share of the current one's bytes, each file an equal part.
+    const double file = total > 0 ? double(copied) / double(total) : 0.0;
+    bar_->setValue(int((index_ + file) * BarSteps / count_));
 }
 
 FileOpProgress::Box::Box(FileOpProgress& progress) : p_(progress) {

@@ -52,6 +52,7 @@ private:
     QLabel* label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QElapsedTimer since_;  // the work's time since the start or the last box
+    int count_;
     int index_ = 0;
     int boxes_ = 0;
     std::atomic<bool> cancelled_{false};
