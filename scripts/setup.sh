@@ -7,6 +7,8 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev l
 packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
 packages+=(libblkid-dev)  # the volume serial: a file system's UUID
 packages+=(desktop-file-utils)  # the desktop launcher test validates what it writes
+packages+=(bindfs)  # the copy tests need a file system without unnamed files
+packages+=(openbox)  # the questions of a file operation are tried under a real window manager
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -14,7 +14,8 @@ constexpr uint16_t FO_DELETE = 3;
 constexpr uint16_t FO_RENAME = 4;
 
 // Several targets pair with the sources one to one; one target is the folder of every source (copy,
-// move) or the new name (rename). done, when given, receives for each source whether it was done.
+// move), which must exist, or the new name (rename). done, when given, receives for each source
+// whether it was done.
 int32_t ShellFileOperation(const QStringList& Sources, const QStringList& Targets, uint16_t Operation,
                            std::vector<bool>* done = nullptr);
 

@@ -2,16 +2,22 @@
 // within and across file systems, renames that never replace, deletes into the Trash.
 #include "shell/SFileOp1.h"
 
+#include "platform/text/Errors.h"
 #include "support/RecordingMessages.h"
+#include "support/ScratchMount.h"
 #include "support/TestFolder.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <array>
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 // Readable texts in the failures.
@@ -23,6 +29,12 @@ class ShellFiles : public ::testing::Test {
 protected:
     ShellFiles() { qputenv("XDG_DATA_HOME", data.Path().chopped(1).toUtf8()); }
     ~ShellFiles() override { qunsetenv("XDG_DATA_HOME"); }
+
+    // Sources a, b and c ("new a" ...) whose names the target folder holds already ("old a" ...).
+    std::array<QString, 3> ThreeTakenNames() const {
+        for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) to.Write(name, QByteArray("old ") + name[0]);
+        return {from.Write("a.jpg", "new a"), from.Write("b.jpg", "new b"), from.Write("c.jpg", "new c")};
+    }
 
     QStringList Texts() const {
         QStringList texts;
@@ -82,17 +94,38 @@ TEST_F(ShellFiles, CopyKeepsTheSourcesTheirTimesAndStrangeNames) {
     EXPECT_EQ(copy.permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // no temporary file left
     EXPECT_TRUE(messages.boxes.empty());
+}
 
-    // One file to a new name.
-    EXPECT_EQ(ShellCopyFile(a, to.FilePath("renamed.jpg")), 0);
-    EXPECT_EQ(to.Read("renamed.jpg"), "aaa");
+// One target is the folder for every source: one that is missing (it vanished meanwhile) or a file
+// is refused, and no file takes its name.
+TEST_F(ShellFiles, ATargetThatIsNoFolderIsRefusedForAnyCount) {
+    const QString a = from.Write("w.jpg", "w"), b = from.Write("x.jpg", "x");
+    const QString file = to.Write("file.jpg", "kept");
+    const struct {
+        const char* what;
+        QStringList sources;
+        QString target;
+        uint16_t operation;
+    } cases[] = {
+        {"one file copied to a vanished folder", {a}, to.FilePath("gone2"), FO_COPY},
+        {"one file moved to a vanished folder", {a}, to.FilePath("gone2"), FO_MOVE},
+        {"two files moved to a vanished folder", {a, b}, to.FilePath("gone2"), FO_MOVE},
+        {"one file copied onto a file", {a}, file, FO_COPY},
+        {"one file moved onto a file", {a}, file, FO_MOVE},
+    };
+    for (const auto& c : cases) {
+        messages.boxes.clear();
+        EXPECT_EQ(ShellFileOperation(c.sources, {c.target}, c.operation), 1) << c.what;
+        EXPECT_EQ(Texts(), QStringList({"フォルダ '" + c.target + "' がありません。"})) << c.what;
+    }
+    EXPECT_EQ(from.Read("w.jpg"), "w");
+    EXPECT_EQ(from.Read("x.jpg"), "x");
+    EXPECT_EQ(to.Read("file.jpg"), "kept");
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"file.jpg"}));
 }
 
 TEST_F(ShellFiles, ACopyOntoATakenNameAsksAndDoesWhatTheAnswerSays) {
-    const QString a = from.Write("a.jpg", "new a"), b = from.Write("b.jpg", "new b"), c = from.Write("c.jpg", "new c");
-    to.Write("a.jpg", "old a");
-    to.Write("b.jpg", "old b");
-    to.Write("c.jpg", "old c");
+    const auto [a, b, c] = ThreeTakenNames();
     messages.answers = {mrYes, mrNo, mrYes};
     EXPECT_EQ(ShellCopyList({a, b, c}, to.Path()), 1);  // one skipped
     EXPECT_EQ(to.Read("a.jpg"), "new a");
@@ -116,7 +149,7 @@ class CancellingMessages : public RecordingMessages {
 public:
     int Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons) override {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* progress = qobject_cast<QProgressDialog*>(w)) progress->cancel();
+            if (w->objectName() == "FileOpProgress") w->findChild<QPushButton*>("bt_cancel")->click();
         return RecordingMessages::Show(kind, title, text, buttons);
     }
 };
@@ -131,20 +164,31 @@ TEST_F(ShellFiles, TheProgressWindowsCancelStopsBeforeTheNextFile) {
     EXPECT_FALSE(QFile::exists(to.FilePath("c.jpg")));
 }
 
-TEST_F(ShellFiles, AMoveNeverReplacesAFile) {
-    const QString a = from.Write("a.jpg", "a"), b = from.Write("b.jpg", "b");
-    to.Write("b.jpg", "kept");
-    EXPECT_EQ(ShellMoveList({a, b}, to.Path()), 1);
-    EXPECT_EQ(to.Read("a.jpg"), "a");
+TEST_F(ShellFiles, AMoveOntoATakenNameAsksAndDoesWhatTheAnswerSays) {
+    const auto [a, b, c] = ThreeTakenNames();
+    messages.answers = {mrYes, mrNo, mrCancel};
+    EXPECT_EQ(ShellMoveList({a, b, c}, to.Path()), 2);
+    EXPECT_EQ(to.Read("a.jpg"), "new a");
     EXPECT_FALSE(QFile::exists(a));
-    EXPECT_EQ(to.Read("b.jpg"), "kept");
-    EXPECT_EQ(from.Read("b.jpg"), "b");
-    EXPECT_EQ(Texts(), QStringList({"'" + to.FilePath("b.jpg") + "' には同じ名前のファイルが既にあります。"}));
+    EXPECT_EQ(to.Read("b.jpg"), "old b");
+    EXPECT_EQ(from.Read("b.jpg"), "new b");
+    EXPECT_EQ(to.Read("c.jpg"), "old c");
+    EXPECT_EQ(from.Read("c.jpg"), "new c");
+    const QString question = "'%1' には同じ名前のファイルが既にあります。\r\n置き換えますか？";
+    EXPECT_EQ(Texts(), QStringList({question.arg(to.FilePath("a.jpg")), question.arg(to.FilePath("b.jpg")),
+                                    question.arg(to.FilePath("c.jpg"))}));
+    EXPECT_EQ(messages.boxes[0].buttons, MsgButtons::YesNoCancel);
 
-    // A missing source is reported; a move into its own folder is no move.
+    // A folder in the way is never replaced; a missing source is reported; a move into its own
+    // folder is no move.
+    QDir(to.Path()).mkdir("d.jpg");
+    const QString d = from.Write("d.jpg", "d");
+    messages.boxes.clear();
+    EXPECT_EQ(ShellMoveFile(d, to.Path()), 1);
+    EXPECT_EQ(Texts(), QStringList({"'" + to.FilePath("d.jpg") + "' には同じ名前のファイルが既にあります。"}));
     EXPECT_EQ(ShellMoveFile(from.FilePath("gone.jpg"), to.Path()), 1);
     EXPECT_EQ(ShellMoveFile(b, from.Path()), 1);
-    EXPECT_EQ(from.Read("b.jpg"), "b");
+    EXPECT_EQ(from.Read("b.jpg"), "new b");
 }
 
 TEST_F(ShellFiles, AMoveToAnotherFileSystemCopiesThenRemoves) {
@@ -167,12 +211,104 @@ TEST_F(ShellFiles, AMoveToAnotherFileSystemCopiesThenRemoves) {
     EXPECT_EQ(moved.lastModified(), old);
     EXPECT_EQ(QDir(shm.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-    // And back, onto a taken name: refused, both files kept.
-    const QString back = from.Write("a.jpg", "other");
+    // And back, onto a taken name: skipped keeps both, replaced leaves the moved file alone.
+    from.Write("a.jpg", "other");
+    messages.answers = {mrNo, mrYes};
     EXPECT_EQ(ShellMoveFile(shm.filePath("a.jpg"), from.Path()), 1);
     EXPECT_EQ(from.Read("a.jpg"), "other");
     EXPECT_TRUE(QFile::exists(shm.filePath("a.jpg")));
-    EXPECT_EQ(back, a);
+    EXPECT_EQ(ShellMoveFile(shm.filePath("a.jpg"), from.Path()), 0);
+    EXPECT_EQ(QFileInfo(a).size(), 3 << 20);
+    EXPECT_FALSE(QFile::exists(shm.filePath("a.jpg")));
+    EXPECT_EQ(QDir(from.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg"}));
+}
+
+TEST_F(ShellFiles, AReplacingMoveThatCannotCopyKeepsTheSourceAndTheOldFile) {
+    ScratchMount small("tmpfs", "size=256k");
+    if (!small.Mounted()) GTEST_SKIP() << "needs the right to mount a file system";
+    const QString a = from.Write("a.jpg", QByteArray(1 << 20, 'n'));
+    QFile old(small.Path() + "a.jpg");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    messages.answers = {mrYes};
+    EXPECT_EQ(ShellMoveFile(a, small.Path()), 1);
+    EXPECT_EQ(QFileInfo(a).size(), 1 << 20);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), "old");
+    EXPECT_EQ(QDir(small.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg"}));
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_EQ(messages.boxes[1].text, "'" + a + "' の移動ができませんでした。\r\n" + SystemErrorText(ENOSPC));
+}
+
+// 255 bytes, the longest name a file system takes.
+TEST_F(ShellFiles, NamesAtTheFileSystemsLimitAreCopiedMovedAndTrashed) {
+    const QString name = QString(83, QChar(0x5199)) + "ab.jpg";
+    ASSERT_EQ(QFile::encodeName(name).size(), 255);
+    const QString a = from.Write(name, "long");
+    EXPECT_EQ(ShellCopyFile(a, to.Path()), 0);
+    EXPECT_EQ(to.Read(name), "long");
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    QTemporaryDir shm(QStringLiteral("/dev/shm/quimbo-test-XXXXXX"));
+    ASSERT_TRUE(shm.isValid());
+    EXPECT_EQ(ShellMoveFile(to.FilePath(name), shm.path()), 0);
+    EXPECT_FALSE(QFile::exists(to.FilePath(name)));
+    EXPECT_EQ(QDir(shm.path()).entryList(QDir::Files | QDir::Hidden), QStringList({name}));
+
+    messages.answers = {mrYes};
+    EXPECT_EQ(ShellDeleteFile(a), 0);
+    EXPECT_FALSE(QFile::exists(a));
+    EXPECT_EQ(Texts(), QStringList({"'" + a + "' をごみ箱に移動しますか？"}));
+    EXPECT_EQ(QDir(data.FilePath("Trash/files")).entryList(QDir::Files).size(), 1);
+}
+
+// Spends longer in every box than the progress window waits, noting whether one showed meanwhile.
+class SlowMessages : public RecordingMessages {
+public:
+    int Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons) override {
+        QElapsedTimer spent;
+        spent.start();
+        while (spent.elapsed() < 1300) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            for (QWidget* w : QApplication::topLevelWidgets())
+                covered = covered || (w->isVisible() && (w->objectName() == "FileOpProgress" || w->inherits("QProgressDialog")));
+        }
+        return RecordingMessages::Show(kind, title, text, buttons);
+    }
+    bool covered = false;
+};
+
+TEST_F(ShellFiles, AQuestionIsNeverCoveredByTheProgressWindowAndTheRestGoesOn) {
+    const QString a = from.Write("a.jpg", "new a"), b = from.Write("b.jpg", "b");
+    to.Write("a.jpg", "old a");
+    SlowMessages slow;
+    slow.answers = {mrYes};
+    EXPECT_EQ(ShellCopyList({a, b}, to.Path()), 0);
+    EXPECT_FALSE(slow.covered);
+    EXPECT_EQ(slow.boxes.size(), 1u);
+    EXPECT_EQ(to.Read("a.jpg"), "new a");
+    EXPECT_EQ(to.Read("b.jpg"), "b");
+}
+
+TEST_F(ShellFiles, TimersKeepRunningWhileOneFileIsCopied) {
+    const QString big = from.Write("big.jpg", QByteArray(4 << 20, 'x'));
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    EXPECT_EQ(ShellCopyFile(big, to.Path()), 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(QFileInfo(to.FilePath("big.jpg")).size(), 4 << 20);
+}
+
+// A hidden part file that a killed copy left (no one holds its lock) goes with the next copy there.
+TEST_F(ShellFiles, ACopyRemovesWhatAKilledCopyLeftInTheFolder) {
+    const QString a = from.Write("a.jpg", "a");
+    to.Write(".quimbo-part-AbCd1234", "part of a file");
+    to.Write(".quimbo-part-mine.jpg", "not a part file");
+    EXPECT_EQ(ShellCopyFile(a, to.Path()), 0);
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({".quimbo-part-mine.jpg", "a.jpg"}));
 }
 
 TEST_F(ShellFiles, APipeInPlaceOfAPictureIsRefusedWithoutWaitingForIt) {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,34 @@ TEST_F(TrashFolder, ANameAlreadyInTheTrashIsNeverReplaced) {
     EXPECT_EQ(read("a.3.jpg"), "third");
     EXPECT_TRUE(Info("a.2.jpg").isEmpty());
     EXPECT_FALSE(Info("a.3.jpg").isEmpty());
+}
+
+// The info file's name passes 255 bytes: the entries get shortened names of their own, the info
+// keeps the whole path.
+TEST_F(TrashFolder, NamesAtTheFileSystemsLimitGetShortenedEntriesOfTheirOwn) {
+    const QString stem = QString(83, QChar(0x5199));
+    const QStringList names = {stem + "ab.jpg", stem + "cd.jpg", QString(255, 'x')};
+    for (const QString& name : names) {
+        ASSERT_EQ(QFile::encodeName(name).size(), 255);
+        ASSERT_TRUE(MoveToTrash(pics.Write(name, name.right(6).toUtf8()))) << strerror(errno);
+    }
+    const QStringList entries = QDir(Trash() + "/files").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(entries.size(), 3);
+    QStringList paths;
+    for (const QString& entry : entries) {
+        EXPECT_LE(QFile::encodeName(entry + ".trashinfo").size(), 255);
+        const QList<QByteArray> lines = Info(entry).split('\n');
+        ASSERT_GE(lines.size(), 2) << entry.toStdString();
+        paths << QUrl::fromPercentEncoding(lines[1].mid(5));
+        QFile kept(Trash() + "/files/" + entry);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QFileInfo(paths.back()).fileName().right(6).toUtf8());
+    }
+    QStringList expected = {pics.FilePath(names[0]), pics.FilePath(names[1]), pics.FilePath(names[2])};
+    paths.sort();
+    expected.sort();
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(entries.filter(".jpg").size(), 2);  // the extension is kept
 }
 
 // A file of another file system goes to the Trash at that file system's top, its path kept relative to it.

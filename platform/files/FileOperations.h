@@ -25,13 +25,15 @@ enum FileOpResult : int32_t {
 struct FileOpRequest {
     FileOperation operation = FileOperation::Copy;
     QStringList sources;  // full paths
-    // Copy and move: one folder for every source, or with FileOpMultiDestFiles one target path each.
+    // Copy and move: one existing folder for every source, or with FileOpMultiDestFiles one target
+    // path each.
     // Rename: one new path (or a name, taken in the source's folder) for each source. Delete: unused.
     QStringList targets;
     uint32_t flags = FileOpAllowUndo;
 };
 
-// Runs the operation. Names are taken as they stand: no pattern is expanded. Rename and move never
-// replace an existing file; a copy replaces one only when the user says so. done, when given,
-// receives for each source whether it was done.
+// Runs the operation. Names are taken as they stand: no pattern is expanded. A rename never
+// replaces an existing file; a copy or a move replaces one only when the user says so. One target
+// of a copy or move must be an existing folder. done, when given, receives for each source whether
+// it was done.
 int32_t RunFileOperation(const FileOpRequest& request, std::vector<bool>* done = nullptr);

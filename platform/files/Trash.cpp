@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@ namespace {
 
 constexpr int MaxNameTries = 10000;  // names tried for one file before the Trash counts as full
 constexpr mode_t PrivateFolder = 0700;
+constexpr qsizetype MaxNameBytes = NAME_MAX;  // of one name in the Trash's folders
+constexpr char InfoSuffix[] = ".trashinfo";
 
 QByteArray Native(const QString& path) { return QFile::encodeName(path); }
 
@@ -80,11 +83,19 @@ TrashPlace TrashFor(const QString& path, dev_t device) {
     return {base + QStringLiteral("/.Trash-") + uid, top};
 }
 
+// The name in the Trash: the file's own, then with a number before its extension, cut at a
+// character so that its info file's name fits the file system; the info keeps the real name.
 QString CandidateName(const QString& name, int attempt) {
-    if (attempt == 0) return name;
     const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) return name + QStringLiteral(".%1").arg(attempt);
-    return name.left(dot) + QStringLiteral(".%1").arg(attempt) + name.mid(dot);
+    QString stem = dot <= 0 ? name : name.left(dot);
+    QString tail = (attempt == 0 ? QString() : QStringLiteral(".%1").arg(attempt)) + (dot <= 0 ? QString() : name.mid(dot));
+    if (Native(tail).size() > MaxNameBytes / 2) {  // an extension too long to keep whole
+        stem = name;
+        tail = attempt == 0 ? QString() : QStringLiteral(".%1").arg(attempt);
+    }
+    const qsizetype room = MaxNameBytes - qsizetype(sizeof(InfoSuffix) - 1) - Native(tail).size();
+    while (Native(stem).size() > room) stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() ? 2 : 1);
+    return stem + tail;
 }
 
 // The info file's Path: absolute in the home Trash, relative to the file system's top elsewhere.
@@ -129,7 +140,7 @@ bool MoveToTrash(const QString& path) {
     const QString name = file.fileName();
     for (int attempt = 0; attempt < MaxNameTries; ++attempt) {
         const QString candidate = CandidateName(name, attempt);
-        const QByteArray info = Native(trash + QStringLiteral("/info/") + candidate + QStringLiteral(".trashinfo"));
+        const QByteArray info = Native(trash + QStringLiteral("/info/") + candidate + QLatin1String(InfoSuffix));
         // The info file is made first and exclusively: it reserves the name.
         const int fd = open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {

@@ -1,0 +1,95 @@
+// Copying one file: a copy whose process dies leaves nothing in the target's folder, or, on a file
+// system without unnamed files, a hidden leftover that is removed later.
+#include "platform/files/FileCopy.h"
+
+#include "support/TestFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QStringList Everything(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Starts copying src to dst in a child process, and kills it once the first chunk was written.
+void KillMidCopy(const QString& src, const QString& dst) {
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CopyRegularFile(src, dst, false, [&](int64_t, int64_t) {
+            (void)!write(ready[1], "1", 1);
+            pause();
+            return false;
+        });
+        _exit(0);
+    }
+    char byte = 0;
+    EXPECT_EQ(read(ready[0], &byte, 1), 1);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(FileCopy, AKilledCopyLeavesNothingInTheTarget) {
+    TestFolder from, to;
+    const QString src = from.Write("a.jpg", QByteArray(3 << 20, 'a'));
+    KillMidCopy(src, to.FilePath("a.jpg"));
+    EXPECT_EQ(Everything(to.Path()), QStringList());
+}
+
+// A folder seen through a user-space file system (bindfs), which has no unnamed files.
+class UserSpaceMount {
+public:
+    UserSpaceMount() {
+        const QString bindfs = QStandardPaths::findExecutable("bindfs");
+        mounted_ = !bindfs.isEmpty() && QProcess::execute(bindfs, {under_.Path(), mount_.path()}) == 0;
+    }
+    ~UserSpaceMount() {
+        if (mounted_) QProcess::execute("fusermount", {"-u", mount_.path()});
+    }
+    bool Mounted() const { return mounted_; }
+    QString Path() const { return mount_.path() + '/'; }
+
+private:
+    TestFolder under_;
+    QTemporaryDir mount_;
+    bool mounted_ = false;
+};
+
+TEST(FileCopy, WithoutUnnamedFilesTheLeftoversOfADeadCopyAreRemovedNextTime) {
+    UserSpaceMount fuse;
+    if (!fuse.Mounted()) GTEST_SKIP() << "needs bindfs and the right to mount";
+    TestFolder from;
+    const QString src = from.Write("a.jpg", QByteArray(3 << 20, 'a'));
+    KillMidCopy(src, fuse.Path() + "a.jpg");
+    const QStringList left = Everything(fuse.Path());
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_TRUE(left[0].startsWith('.'));
+    // A name as long as a file system takes still copies; a file of that kind still being written
+    // (its lock held) is left alone.
+    QFile busy(fuse.Path() + ".quimbo-part-busybusy");
+    ASSERT_TRUE(busy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(flock(busy.handle(), LOCK_EX), 0);
+    RemoveCopyLeftovers(fuse.Path());
+    const QString name = QString(255, 'n');
+    EXPECT_EQ(CopyRegularFile(src, fuse.Path() + name, false), 0);
+    EXPECT_EQ(Everything(fuse.Path()), QStringList({".quimbo-part-busybusy", name}));
+    EXPECT_EQ(QFileInfo(fuse.Path() + name).size(), 3 << 20);
+}
+
+}  // namespace
