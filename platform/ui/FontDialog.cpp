@@ -19,6 +19,7 @@ FontDialog::FontDialog(const FontChoice& initial, QWidget* owner)
     // Qt's own dialog without its buttons, as a part of this one.
     fonts->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
     fonts->setWindowFlags(Qt::Widget);
+    fonts->setSizeGripEnabled(false);
     fonts->setVisible(true);
     setWindowTitle(fonts->windowTitle());
     connect(fonts, &QDialog::rejected, this, &QDialog::reject);  // Escape inside it
