@@ -124,6 +124,7 @@ TEST(Rtf, ReadsWhatWordProcessorsWrite) {
          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'cc;}{\\f1\\fcharset0\\cpg1253 G;}}\\f0 \\'c0\\f1 \\'e1}",
          "Аα"},
         {"no code page: Western", "{\\rtf1 \\'85}", "…"},
+        {"unknown code page: Western", "{\\rtf1\\ansicpg99999 \\'93x\\'94}", "“x”"},
     };
     for (const auto& c : cases) {
         QTextDocument doc;

@@ -86,20 +86,28 @@ QByteArray RunControls(const QTextCharFormat& format, const QFont& font, QList<Q
 
 // ---- reading ----
 
-// The Windows code page of an RTF character set (\fcharset), 0 for one that follows the document.
+// The RTF character sets (\fcharset) with their Windows code pages: the code pages read.
+constexpr std::pair<int, int> CharsetCodePages[] = {
+    {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936}, {136, 950},
+    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
+    {222, 874},  {238, 1250}, {254, 437},  {255, 850},
+};
+
+// The code page of a character set, 0 for one that follows the document.
 int CharsetCodePage(int charset) {
-    static const std::pair<int, int> CodePages[] = {
-        {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936}, {136, 950},
-        {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
-        {222, 874},  {238, 1250}, {254, 437},  {255, 850},
-    };
-    for (const auto& [set, codePage] : CodePages)
+    for (const auto& [set, codePage] : CharsetCodePages)
         if (set == charset) return codePage;
     return 0;
 }
 
+bool IsKnownCodePage(int codePage) {
+    return std::any_of(std::begin(CharsetCodePages), std::end(CharsetCodePages),
+                       [codePage](const auto& entry) { return entry.second == codePage; });
+}
+
 // Bytes of Windows code pages as text, one converter a code page kept open for the whole file.
-// A byte that does not convert becomes U+FFFD; an unknown code page reads as the Western one.
+// A byte that does not convert becomes U+FFFD; a code page of no character set reads as the
+// Western one, so that a file naming many cannot make a converter for each.
 class CodePageDecoder {
 public:
     CodePageDecoder() = default;
@@ -110,7 +118,7 @@ public:
     }
 
     QString Decode(int codePage, const QByteArray& bytes) {
-        iconv_t cd = Converter(codePage);
+        iconv_t cd = Converter(IsKnownCodePage(codePage) ? codePage : WesternCodePage);
         if (cd == NoConverter) cd = Converter(WesternCodePage);
         if (cd == NoConverter) return QString::fromLatin1(bytes);
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -143,7 +151,7 @@ private:
         const QByteArray name = codePage == 10000 ? QByteArray("MACINTOSH")
                                 : codePage == 1361 ? QByteArray("JOHAB")
                                                    : "CP" + QByteArray::number(codePage);
-        const iconv_t cd = codePage > 0 ? iconv_open("UTF-8", name.constData()) : NoConverter;
+        const iconv_t cd = iconv_open("UTF-8", name.constData());
         converters_.emplace(codePage, cd);
         return cd;
     }
