@@ -239,18 +239,22 @@ TEST_F(CatalogueComments, ALongCommentLeftUnchangedIsNotWrittenBack) {
 TEST_F(CatalogueComments, ALongCommentFileThatIsALinkIsRefused) {
     const QString file = f().LongCommentPath("p001.jpg");
     const QString other = pics.Write("other.txt", "not a comment");
-    bool shown = false;
     f().MouseCol = 1;
     f().MouseRow = 0;
     for (const QString& target : {other, pics.FilePath("none.txt")}) {  // a file, and nothing
         QFile::remove(file);
         ASSERT_TRUE(QFile::link(target, file));
-        WhenModal<Tinpf_f1>([&](Tinpf_f1& e) {
-            shown = true;
-            e.bt_ok->click();
+        // No editor may show; one that does is confirmed, so that the test goes on.
+        bool shown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* e = qobject_cast<Tinpf_f1*>(QApplication::activeModalWidget())) {
+                shown = true;
+                e->bt_ok->click();
+            }
         });
+        watch.start(1);
         EXPECT_THROW(f().pm1_filecominClick(), EFOpenError);
-        QApplication::processEvents();
         EXPECT_FALSE(shown) << "no editor on a link";
         EXPECT_EQ(pics.Read("other.txt"), "not a comment");
         EXPECT_FALSE(QFileInfo::exists(pics.FilePath("none.txt")));
