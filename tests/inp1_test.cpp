@@ -4,6 +4,7 @@
 #include "windows/inp1.h"
 
 #include "platform/text/Errors.h"
+#include "platform/text/Rtf.h"
 #include "platform/ui/FontDialog.h"
 #include "platform/ui/MessageService.h"
 #include "support/CatalogueWindow.h"
@@ -18,6 +19,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -216,6 +218,19 @@ TEST_F(CommentEditor, TextSaveWritesNoFormattingAndTheEditorStaysRich) {
     EXPECT_EQ(FormatAt(3).fontWeight(), QFont::Bold);
     EXPECT_THROW(editor.pm1_file_loadClick(), EFOpenError);
     EXPECT_EQ(editor.re1->toPlainText(), "first second");
+}
+
+TEST_F(CommentEditor, AFileLoadedFromTheMenuReplacesTheCommentEvenWhenEmpty) {
+    const QString comment = folder.Write("p.jpg.qd1", "{\\rtf1 old}");
+    const QString empty = folder.Write("empty.rtf", "{\\rtf1 }");
+    editor.LoadComment(comment);
+    EXPECT_EQ(editor.re1->toPlainText(), "old");
+    dialogs.fileNames = {empty};
+    editor.pm1_file_loadClick();
+    editor.SaveComment(comment);
+    QTextDocument back;
+    LoadRtfOrText(back, folder.Read("p.jpg.qd1"));
+    EXPECT_EQ(back.toPlainText(), "");
 }
 
 TEST_F(CommentEditor, BackgroundColourFromTheColourDialog) {

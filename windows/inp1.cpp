@@ -129,6 +129,8 @@ void Tinpf_f1::LoadFromFile(const QString& path) {
     const QByteArray bytes = ReadWholeFile(path);
     if (richText_) LoadRtfOrText(*re1->document(), bytes);
     else re1->setPlainText(QString::fromUtf8(bytes));
+    // Another file's content is a change of the comment, also when it reads as nothing.
+    re1->document()->setModified(true);
 }
 
 void Tinpf_f1::SaveToFile(const QString& path) const {
