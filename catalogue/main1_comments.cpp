@@ -14,7 +14,6 @@
 #include "windows/showimg1.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
@@ -110,9 +109,9 @@ void Tmainf_f1::EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount) 
     editor.setWindowTitle(name + QStringLiteral(" ファイルコメント"));
     editor.re1->clear();
     editor.SetColor(ToQColor(colour, palette()));
-    if (QFileInfo(file).isFile()) editor.LoadFromFile(file);
+    editor.LoadComment(file);
     if (editor.exec() != mrOk) return;
-    editor.SaveToFile(file);
+    editor.SaveComment(file);
     if (FolderLoaded == 0 || !ReadThread) return;
     std::lock_guard lock(ReadThread->ListLock());
     if (CFinfo* info = ReadThread->InfoAt(ReadThread->IndexOfName(name)))

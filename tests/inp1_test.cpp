@@ -4,6 +4,8 @@
 #include "windows/inp1.h"
 
 #include "platform/text/Errors.h"
+#include "platform/text/Rtf.h"
+#include "platform/ui/FontDialog.h"
 #include "platform/ui/MessageService.h"
 #include "support/CatalogueWindow.h"
 #include "support/ScriptedDialogs.h"
@@ -17,6 +19,7 @@
 #include <QRadioButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <gtest/gtest.h>
 
@@ -55,7 +58,7 @@ TEST_F(CommentEditor, FontChangesTheSelectionOrTheTextTypedNext) {
     QFont chosen("IPAGothic");
     chosen.setPointSize(20);
     chosen.setBold(true);
-    dialogs.fonts.push_back(chosen);
+    dialogs.fonts.push_back(FontChoice{chosen});
     Select(0, 5);
     WhenModal<Tsetfont1_f1>([](Tsetfont1_f1& d) {
         d.bt_change1->click();
@@ -70,7 +73,7 @@ TEST_F(CommentEditor, FontChangesTheSelectionOrTheTextTypedNext) {
     chosen.setPointSize(8);
     chosen.setBold(false);
     chosen.setItalic(true);
-    dialogs.fonts.push_back(chosen);
+    dialogs.fonts.push_back(FontChoice{chosen});
     QTextCursor end = editor.re1->textCursor();
     end.movePosition(QTextCursor::End);
     editor.re1->setTextCursor(end);
@@ -83,6 +86,44 @@ TEST_F(CommentEditor, FontChangesTheSelectionOrTheTextTypedNext) {
     EXPECT_TRUE(FormatAt(15).fontItalic());
     EXPECT_EQ(FormatAt(15).fontPointSize(), 8);
     EXPECT_FALSE(FormatAt(9).fontItalic());
+}
+
+TEST_F(CommentEditor, TheSystemsFontDialogColoursTheSelection) {
+    QTextCharFormat red;
+    red.setForeground(QColor(200, 0, 0));
+    Select(0, 5);
+    editor.re1->setCurrentCharFormat(red);
+    dialogs.fonts.push_back(FontChoice{QFont("IPAGothic"), QColor(0, 0, 160)});
+    WhenModal<Tsetfont1_f1>([](Tsetfont1_f1& d) {
+        d.bt_change1->click();
+        d.bt_ok1->click();
+    });
+    editor.pm1_change_fontClick();
+    ASSERT_EQ(dialogs.fontShown.size(), 1u);
+    EXPECT_EQ(dialogs.fontShown[0].color, QColor(200, 0, 0)) << "the dialog starts at the text's colour";
+    EXPECT_EQ(FormatAt(3).foreground().color(), QColor(0, 0, 160));
+    EXPECT_NE(FormatAt(9).foreground().color(), QColor(0, 0, 160));
+}
+
+// The real dialog: Qt's font choice with a colour button that asks the colour dialog.
+TEST(FontWithColourDialog, ChoosesAFontAndItsColour) {
+    ScriptedDialogs dialogs;
+    QFont initial("IPAPGothic");
+    initial.setPointSize(14);
+    initial.setUnderline(true);
+    FontDialog dialog({initial, QColor(10, 20, 30)});
+    EXPECT_EQ(dialog.Choice().color, QColor(10, 20, 30));
+    EXPECT_EQ(dialog.Choice().font.pointSize(), 14);
+    EXPECT_TRUE(dialog.Choice().font.underline());
+    dialogs.colours = {QColor(0, 128, 0), std::nullopt};
+    dialog.bt_color->click();
+    ASSERT_EQ(dialogs.colourShown.size(), 1u);
+    EXPECT_EQ(dialogs.colourShown[0], QColor(10, 20, 30));
+    EXPECT_EQ(dialog.Choice().color, QColor(0, 128, 0));
+    dialog.bt_color->click();  // the colour dialog cancelled
+    EXPECT_EQ(dialog.Choice().color, QColor(0, 128, 0));
+    WhenModal<FontDialog>([](FontDialog& d) { d.reject(); });
+    EXPECT_EQ(dialog.exec(), QDialog::Rejected);
 }
 
 TEST_F(CommentEditor, FixedPitchAndOkWriteBackAllAttributesAsRead) {
@@ -177,6 +218,19 @@ TEST_F(CommentEditor, TextSaveWritesNoFormattingAndTheEditorStaysRich) {
     EXPECT_EQ(FormatAt(3).fontWeight(), QFont::Bold);
     EXPECT_THROW(editor.pm1_file_loadClick(), EFOpenError);
     EXPECT_EQ(editor.re1->toPlainText(), "first second");
+}
+
+TEST_F(CommentEditor, AFileLoadedFromTheMenuReplacesTheCommentEvenWhenEmpty) {
+    const QString comment = folder.Write("p.jpg.qd1", "{\\rtf1 old}");
+    const QString empty = folder.Write("empty.rtf", "{\\rtf1 }");
+    editor.LoadComment(comment);
+    EXPECT_EQ(editor.re1->toPlainText(), "old");
+    dialogs.fileNames = {empty};
+    editor.pm1_file_loadClick();
+    editor.SaveComment(comment);
+    QTextDocument back;
+    LoadRtfOrText(back, folder.Read("p.jpg.qd1"));
+    EXPECT_EQ(back.toPlainText(), "");
 }
 
 TEST_F(CommentEditor, BackgroundColourFromTheColourDialog) {

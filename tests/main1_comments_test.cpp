@@ -10,6 +10,7 @@
 #include "thumbs/rdthrds.h"
 #include "platform/ui/WindowMessages.h"
 #include "support/PictureFixtures.h"
+#include "platform/text/Rtf.h"
 #include "windows/inp1.h"
 #include "windows/showimg1.h"
 
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -225,6 +227,82 @@ TEST_F(CatalogueComments, ACacheThatCannotBeWrittenAtTheCloseIsToldWhileTheWindo
     const auto at = std::find(saved.Names.begin(), saved.Names.end(), QStringLiteral("p001.jpg")) - saved.Names.begin();
     ASSERT_LT(size_t(at), saved.Names.size());
     EXPECT_EQ(saved.Records[size_t(at)].CommentText(), "typed");
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TEST_F(CatalogueComments, ALongCommentLeftUnchangedIsNotWrittenBack) {
+    // As a word processor writes it: quotes, a dash and a table, which the editor shows as text.
+    const QString file = f().LongCommentPath("p001.jpg");
+    const QByteArray written = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}"
+                               "{\\*\\generator Writer;}\\f0 It\\rquote s \\'93new\\'94 \\emdash  "
+                               "\\trowd\\cellx900\\cellx1800\\pard\\intbl A1\\cell B1\\cell\\row\\pard last\\par}";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(written) == written.size());
+    }
+    f().MouseCol = 1;
+    f().MouseRow = 0;
+    WhenModal<Tinpf_f1>([](Tinpf_f1& e) {
+        EXPECT_EQ(e.re1->toPlainText(), "It’s “new” — A1\tB1\nlast\n");
+        e.SetColor(QColor(0, 0, 255));
+        e.bt_ok->click();
+    });
+    f().pm1_filecominClick();
+    EXPECT_EQ(ReadFile(file), written);
+    EXPECT_EQ(Record(1).CommentColor, 0xFF0000) << "the colour is the record's, kept on OK";
+
+    // An edit writes the whole text back, what was read included.
+    WhenModal<Tinpf_f1>([](Tinpf_f1& e) {
+        QTextCursor(e.re1->document()).insertText("> ");
+        e.bt_ok->click();
+    });
+    f().pm1_filecominClick();
+    const QByteArray rewritten = ReadFile(file);
+    EXPECT_NE(rewritten, written);
+    QTextDocument back;
+    LoadRtfOrText(back, rewritten);
+    EXPECT_EQ(back.toPlainText(), "> It’s “new” — A1\tB1\nlast\n");
+}
+
+TEST_F(CatalogueComments, ALongCommentFileThatIsALinkIsRefused) {
+    const QString file = f().LongCommentPath("p001.jpg");
+    const QString other = pics.Write("other.txt", "not a comment");
+    f().MouseCol = 1;
+    f().MouseRow = 0;
+    for (const QString& target : {other, pics.FilePath("none.txt")}) {  // a file, and nothing
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::link(target, file));
+        // No editor may show; one that does is confirmed, so that the test goes on.
+        bool shown = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* e = qobject_cast<Tinpf_f1*>(QApplication::activeModalWidget())) {
+                shown = true;
+                e->bt_ok->click();
+            }
+        });
+        watch.start(1);
+        EXPECT_THROW(f().pm1_filecominClick(), EFOpenError);
+        EXPECT_FALSE(shown) << "no editor on a link";
+        EXPECT_EQ(pics.Read("other.txt"), "not a comment");
+        EXPECT_FALSE(QFileInfo::exists(pics.FilePath("none.txt")));
+    }
+
+    // A link laid while the editor is open is replaced by the comment, not written through.
+    QFile::remove(file);
+    WhenModal<Tinpf_f1>([&](Tinpf_f1& e) {
+        ASSERT_TRUE(QFile::link(other, file));
+        e.re1->setPlainText("mine");
+        e.bt_ok->click();
+    });
+    f().pm1_filecominClick();
+    EXPECT_EQ(pics.Read("other.txt"), "not a comment");
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(ReadFile(file).startsWith("{\\rtf1"));
 }
 
 // The slide show on a screen of 1024 x 768, with a picture of 2000 x 1000 first in the folder.

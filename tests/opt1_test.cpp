@@ -325,6 +325,15 @@ TEST_F(OptionsDialog, ColourLabelsAndTheFolderFieldOpenTheirDialogs) {
     QApplication::sendEvent(dialog->lab_val_fncol, &press);
     EXPECT_EQ(Toptf_f1::LabelColor(*dialog->lab_val_fncol), 0x563412u);
 
+    // Disabled, a swatch opens nothing and looks faded.
+    const QColor enabledLook = dialog->lab_val_fncol->grab().toImage().pixelColor(10, 6);
+    dialog->ckb_flag_usefn->setChecked(false);
+    QApplication::sendEvent(dialog->lab_val_fncol, &press);
+    EXPECT_EQ(colours.colourShown.size(), 2u);
+    const QColor disabledLook = dialog->lab_val_fncol->grab().toImage().pixelColor(10, 6);
+    EXPECT_EQ(enabledLook, QColor(0x12, 0x34, 0x56));
+    EXPECT_NE(disabledLook, enabledLook);
+
     folders.answers.push_back(dir.Path() + "chosen");
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(dialog->ed_val_fir, &twice);

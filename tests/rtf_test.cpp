@@ -100,6 +100,43 @@ TEST(Rtf, ReadsFilesOfOtherWriters) {
     EXPECT_EQ(doc.toPlainText(), "日本 A☃\nBC");
 }
 
+TEST(Rtf, ReadsWhatWordProcessorsWrite) {
+    const struct {
+        const char* what;
+        QByteArray rtf;
+        QString text;
+    } cases[] = {
+        {"named characters",
+         "{\\rtf1\\ansi \\lquote a\\rquote  \\ldblquote b\\rdblquote  c\\emdash d\\endash e\\bullet  f\\emspace g}",
+         "‘a’ “b” c—d–e• f\u2003g"},
+        {"tab and line", "{\\rtf1 a\\tab b\\line c}", "a\tb\nc"},
+        {"table rows and cells",
+         "{\\rtf1\\ansi\\trowd\\cellx1000\\cellx2000\\pard\\intbl A1\\cell B1\\cell\\row"
+         "\\trowd\\cellx1000\\cellx2000\\pard\\intbl {A2\\cell }{B2\\cell }{\\trowd\\cellx1000\\row }\\pard last\\par}",
+         "A1\tB1\nA2\tB2\nlast\n"},
+        {"document code page 1252", "{\\rtf1\\ansi\\ansicpg1252 \\'93q\\'94 it\\'92s \\'80 5}",
+         "“q” it’s € 5"},
+        {"Western font in a Japanese document",
+         "{\\rtf1\\ansi\\ansicpg932\\deff0{\\fonttbl{\\f0\\fnil\\fcharset128 \\'82\\'6c\\'82\\'72;}"
+         "{\\f1\\fswiss\\fcharset0 Arial;}}\\f0 \\'93\\'fa\\f1 \\'b7\\'e9\\f0 \\'b7}",
+         "日·éｷ"},
+        {"font code page and Cyrillic charset",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset204 \\'cc;}{\\f1\\fcharset0\\cpg1253 G;}}\\f0 \\'c0\\f1 \\'e1}",
+         "Аα"},
+        {"no code page: Western", "{\\rtf1 \\'85}", "…"},
+        {"unknown code page: Western", "{\\rtf1\\ansicpg99999 \\'93x\\'94}", "“x”"},
+    };
+    for (const auto& c : cases) {
+        QTextDocument doc;
+        LoadRtfOrText(doc, c.rtf);
+        EXPECT_EQ(doc.toPlainText(), c.text) << c.what;
+    }
+    // The font table's names read in their own character sets.
+    QTextDocument doc;
+    LoadRtfOrText(doc, cases[5].rtf);
+    EXPECT_EQ(Read(doc)[0][0].family, "М");
+}
+
 TEST(Rtf, OtherFilesLoadAsText) {
     const struct {
         QByteArray data;

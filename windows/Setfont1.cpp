@@ -87,9 +87,10 @@ void Tsetfont1_f1::showEvent(QShowEvent* event) {
 }
 
 void Tsetfont1_f1::bt_change1Click() {
-    const std::optional<QFont> chosen = CommonDialogs().ChooseFont(this, EditFont.ToFont());
+    const std::optional<FontChoice> chosen = CommonDialogs().ChooseFont(this, {EditFont.ToFont(), EditFont.Color});
     if (!chosen) return;
-    EditFont.SetFont(*chosen);
+    EditFont.SetFont(chosen->font);
+    EditFont.Color = chosen->color;
     ed_fontname1->setText(EditFont.Name);
 }
 

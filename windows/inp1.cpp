@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -38,8 +39,8 @@ QMenu* AddMenu(QMenu* menu, const char* name, const char* caption) {
     return sub;
 }
 
-QByteArray ReadWholeFile(const QString& path) {
-    FileStream file(path, FileMode::OpenRead);
+QByteArray ReadWholeFile(const QString& path, FileKind kind = FileKind::Any) {
+    FileStream file(path, FileMode::OpenRead, kind);
     const int64_t size = file.Size();
     if (size > MaxCommentFileBytes) throw EFOpenError(QStringLiteral("ファイル %1 は大きすぎます").arg(path));
     QByteArray bytes(qsizetype(size), '\0');
@@ -128,6 +129,8 @@ void Tinpf_f1::LoadFromFile(const QString& path) {
     const QByteArray bytes = ReadWholeFile(path);
     if (richText_) LoadRtfOrText(*re1->document(), bytes);
     else re1->setPlainText(QString::fromUtf8(bytes));
+    // Another file's content is a change of the comment, also when it reads as nothing.
+    re1->document()->setModified(true);
 }
 
 void Tinpf_f1::SaveToFile(const QString& path) const {
@@ -136,6 +139,23 @@ void Tinpf_f1::SaveToFile(const QString& path) const {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw EFCreateError(QStringLiteral("ファイル %1 を作成できません。%2").arg(path, file.errorString()));
+}
+
+void Tinpf_f1::LoadComment(const QString& path) {
+    const QFileInfo found(path);
+    commentFound_ = found.isSymLink() || found.isFile();
+    if (commentFound_) LoadRtfOrText(*re1->document(), ReadWholeFile(path, FileKind::RegularNoLink));
+    re1->document()->setModified(false);
+}
+
+void Tinpf_f1::SaveComment(const QString& path) const {
+    if (commentFound_ && !re1->document()->isModified()) return;
+    const QByteArray bytes = DocumentToRtf(*re1->document());
+    try {
+        ReplaceFile(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const EWriteError& e) {
+        throw EFCreateError(e.Message());
+    }
 }
 
 void Tinpf_f1::UpdateEditMenu() {

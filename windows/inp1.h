@@ -48,6 +48,14 @@ public:
     // EWriteError when the file cannot be written.
     void SaveToFile(const QString& path) const;
 
+    // The long comment of a picture: re1 gets the content of the file at path when there is one.
+    // The path is never followed as a link: a link there raises EFOpenError.
+    void LoadComment(const QString& path);
+    // Writes re1 to the comment file as RTF when there was none or the user changed the text since
+    // LoadComment, so that a file the user only looked at stays as it was. Never writes through a
+    // link; EFCreateError when the file cannot be written, the old one then stays.
+    void SaveComment(const QString& path) const;
+
     void UpdateEditMenu();
     // Runs the font dialog on target; true when it was confirmed and target changed.
     bool EditFontAttributes(QTextCharFormat& target);
@@ -67,4 +75,5 @@ protected:
 private:
     void BuildMenu();
     bool richText_ = true;
+    bool commentFound_ = false;  // LoadComment found a file
 };

@@ -436,7 +436,14 @@ TColor Toptf_f1::LabelColor(const QLabel& label) { return label.property(ColorPr
 void Toptf_f1::SetLabelColor(QLabel& label, TColor color) {
     label.setProperty(ColorProperty, QVariant::fromValue(color));
     QPalette palette = label.palette();
-    palette.setColor(QPalette::Window, ToQColor(color, palette));
+    const QColor shown = ToQColor(color, palette);
+    palette.setColor(QPalette::Window, shown);
+    // A disabled swatch shows its colour faded into the page, as the other disabled controls fade.
+    const QColor page = (label.parentWidget() ? label.parentWidget()->palette() : QPalette())
+                            .color(QPalette::Disabled, QPalette::Window);
+    palette.setColor(QPalette::Disabled, QPalette::Window,
+                     QColor((shown.red() + 2 * page.red()) / 3, (shown.green() + 2 * page.green()) / 3,
+                            (shown.blue() + 2 * page.blue()) / 3));
     label.setPalette(palette);
 }
 
@@ -458,7 +465,9 @@ void Toptf_f1::DropTargetDrop(const QStringList& Names) {
 bool Toptf_f1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         (watched == lab_val_nmcol || watched == lab_val_fncol)) {
-        lab_val_nmcolClick(*static_cast<QLabel*>(watched));
+        // The filter sees the press before the label could refuse it: a disabled swatch takes none.
+        auto* label = static_cast<QLabel*>(watched);
+        if (label->isEnabled()) lab_val_nmcolClick(*label);
         return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick && watched == ed_val_fir) {

@@ -2,8 +2,9 @@
 
 #include "platform/printing/Printer.h"
 
+#include <QDialogButtonBox>
 #include <QGuiApplication>
-#include <QPrintDialog>
+#include <QPushButton>
 
 namespace {
 
@@ -13,9 +14,7 @@ public:
     bool Run(QWidget* owner) override {
         auto* printer = dynamic_cast<QtPrinter*>(&CurrentPrinter());
         if (!printer || QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
-        QPrintDialog dialog(&printer->Device(), owner);
-        dialog.setWindowTitle(QStringLiteral("プリンターの設定"));
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+        PrinterSetupDialog dialog(&printer->Device(), owner);
         return dialog.exec() == QDialog::Accepted;
     }
 };
@@ -24,6 +23,13 @@ RealPrinterSetupService realService;
 PrinterSetupService* current = &realService;
 
 }  // namespace
+
+PrinterSetupDialog::PrinterSetupDialog(QPrinter* printer, QWidget* owner) : QPrintDialog(printer, owner) {
+    setWindowTitle(QStringLiteral("プリンターの設定"));
+    setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (auto* buttons = findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+}
 
 PrinterSetupService& PrinterSetupDialogs() { return *current; }
 

@@ -1,6 +1,13 @@
 #pragma once
 // The printer set-up dialog (printer, paper, orientation), behind an interface so that tests can answer it.
-class QWidget;
+#include <QPrintDialog>
+
+// The system's print dialog as the set-up of printer: it prints nothing, so its button says "OK".
+class PrinterSetupDialog : public QPrintDialog {
+    Q_OBJECT
+public:
+    PrinterSetupDialog(QPrinter* printer, QWidget* owner);
+};
 
 class PrinterSetupService {
 public:

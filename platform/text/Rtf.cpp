@@ -17,13 +17,14 @@
 #include <iconv.h>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int DefaultHalfPoints = 24;     // \fs when a file names no size: 12 points
-constexpr int ShiftJisCharset = 128;      // \fcharset of Japanese fonts
 constexpr int JapaneseCodePage = 932;
+constexpr int WesternCodePage = 1252;     // \ansi, and what a file that names none is in
 constexpr int MaxGroupDepth = 1000;       // deeper groups are read as skipped text
 constexpr int MaxControlWordLength = 32;  // longer words are not control words of any writer
 constexpr int MaxParameterDigits = 10;
@@ -85,28 +86,90 @@ QByteArray RunControls(const QTextCharFormat& format, const QFont& font, QList<Q
 
 // ---- reading ----
 
-// Bytes of code page 932 as text; a byte that does not convert becomes U+FFFD.
-QString Cp932ToText(const QByteArray& bytes) {
-    iconv_t cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromLatin1(bytes);
-    QByteArray out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.constData());
-    size_t inLeft = size_t(bytes.size());
-    char* dst = out.data();
-    size_t outLeft = size_t(out.size());
-    const QByteArray replacement = QString(QChar::ReplacementCharacter).toUtf8();
-    while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1)) break;
-        if (outLeft < size_t(replacement.size())) break;
-        memcpy(dst, replacement.constData(), size_t(replacement.size()));
-        dst += replacement.size();
-        outLeft -= size_t(replacement.size());
-        ++in;
-        --inLeft;
+// The RTF character sets (\fcharset) with their Windows code pages: the code pages read.
+constexpr std::pair<int, int> CharsetCodePages[] = {
+    {0, 1252},   {77, 10000}, {128, 932},  {129, 949},  {130, 1361}, {134, 936}, {136, 950},
+    {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
+    {222, 874},  {238, 1250}, {254, 437},  {255, 850},
+};
+
+// The code page of a character set, 0 for one that follows the document.
+int CharsetCodePage(int charset) {
+    for (const auto& [set, codePage] : CharsetCodePages)
+        if (set == charset) return codePage;
+    return 0;
+}
+
+bool IsKnownCodePage(int codePage) {
+    return std::any_of(std::begin(CharsetCodePages), std::end(CharsetCodePages),
+                       [codePage](const auto& entry) { return entry.second == codePage; });
+}
+
+// Bytes of Windows code pages as text, one converter a code page kept open for the whole file.
+// A byte that does not convert becomes U+FFFD; a code page of no character set reads as the
+// Western one, so that a file naming many cannot make a converter for each.
+class CodePageDecoder {
+public:
+    CodePageDecoder() = default;
+    CodePageDecoder(const CodePageDecoder&) = delete;
+    CodePageDecoder& operator=(const CodePageDecoder&) = delete;
+    ~CodePageDecoder() {
+        for (const auto& entry : converters_) iconv_close(entry.second);
     }
-    iconv_close(cd);
-    out.resize(dst - out.data());
-    return QString::fromUtf8(out);
+
+    QString Decode(int codePage, const QByteArray& bytes) {
+        iconv_t cd = Converter(IsKnownCodePage(codePage) ? codePage : WesternCodePage);
+        if (cd == NoConverter) cd = Converter(WesternCodePage);
+        if (cd == NoConverter) return QString::fromLatin1(bytes);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        QByteArray out(bytes.size() * 4 + 8, '\0');
+        char* in = const_cast<char*>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        char* dst = out.data();
+        size_t outLeft = size_t(out.size());
+        const QByteArray replacement = QString(QChar::ReplacementCharacter).toUtf8();
+        while (inLeft > 0) {
+            if (iconv(cd, &in, &inLeft, &dst, &outLeft) != size_t(-1)) break;
+            if (outLeft < size_t(replacement.size())) break;
+            memcpy(dst, replacement.constData(), size_t(replacement.size()));
+            dst += replacement.size();
+            outLeft -= size_t(replacement.size());
+            ++in;
+            --inLeft;
+        }
+        iconv(cd, nullptr, nullptr, &dst, &outLeft);  // a character that code pages like 1258 hold back
+        out.resize(dst - out.data());
+        return QString::fromUtf8(out);
+    }
+
+private:
+    inline static const iconv_t NoConverter = reinterpret_cast<iconv_t>(-1);
+
+    iconv_t Converter(int codePage) {
+        const auto it = converters_.find(codePage);
+        if (it != converters_.end()) return it->second;
+        const QByteArray name = codePage == 10000 ? QByteArray("MACINTOSH")
+                                : codePage == 1361 ? QByteArray("JOHAB")
+                                                   : "CP" + QByteArray::number(codePage);
+        const iconv_t cd = iconv_open("UTF-8", name.constData());
+        converters_.emplace(codePage, cd);
+        return cd;
+    }
+
+    std::map<int, iconv_t> converters_;  // NoConverter for a code page iconv does not know
+};
+
+// The characters that RTF writes as control words of their own.
+std::optional<char16_t> NamedCharacter(const QByteArray& word) {
+    static const std::pair<const char*, char16_t> Named[] = {
+        {"lquote", u'\u2018'},  {"rquote", u'\u2019'},  {"ldblquote", u'\u201C'}, {"rdblquote", u'\u201D'},
+        {"emdash", u'\u2014'},  {"endash", u'\u2013'},  {"bullet", u'\u2022'},    {"emspace", u'\u2003'},
+        {"enspace", u'\u2002'}, {"qmspace", u'\u2005'}, {"zwbo", u'\u200B'},      {"zwnbo", u'\uFEFF'},
+        {"zwj", u'\u200D'},     {"zwnj", u'\u200C'},    {"ltrmark", u'\u200E'},   {"rtlmark", u'\u200F'},
+    };
+    for (const auto& [name, c] : Named)
+        if (word == name) return c;
+    return std::nullopt;
 }
 
 enum class Destination { Body, FontTable, ColorTable, Skip };
@@ -167,7 +230,7 @@ public:
 private:
     struct Font {
         QString name;
-        int charset = 0;
+        int codePage = 0;  // 0: the document's
     };
 
     void OpenGroup() {
@@ -251,7 +314,11 @@ private:
             state_.dest = Destination::ColorTable;
             colourSet_ = false;
         } else if (IsSkippedDestination(w)) state_.dest = Destination::Skip;
-        else if (w == "ansicpg") codePage_ = n;
+        else if (w == "ansicpg" && n > 0) codePage_ = n;
+        else if (w == "ansi") codePage_ = WesternCodePage;
+        else if (w == "mac") codePage_ = 10000;
+        else if (w == "pc") codePage_ = 437;
+        else if (w == "pca") codePage_ = 850;
         else if (w == "deff") defaultFont_ = n;
         else if (w == "uc") state_.skipAfterUnicode = std::max(0, n);
         else if (w == "u") AddUnicode(n);
@@ -265,9 +332,11 @@ private:
             if (fontNumber_ >= 0) EndFontEntry();
             fontNumber_ = *p;
             fontName_.clear();
-            fontCharset_ = 0;
+            fontCharsetCodePage_ = fontCpg_ = 0;
         } else if (w == "fcharset" && p) {
-            fontCharset_ = *p;
+            fontCharsetCodePage_ = CharsetCodePage(*p);
+        } else if (w == "cpg" && p) {
+            fontCpg_ = std::max(0, *p);
         }
     }
 
@@ -285,6 +354,16 @@ private:
         if (w == "par" || w == "sect") Paragraph();
         else if (w == "line") AddChar(QChar::LineSeparator);
         else if (w == "tab") AddChar(QLatin1Char('\t'));
+        else if (const std::optional<char16_t> c = NamedCharacter(w)) AddChar(QChar(*c));
+        // A table reads as its rows' lines with the cells apart by tabs, none after a row's last cell.
+        else if (w == "cell") {
+            const qsizetype before = text_.size();
+            AddChar(QLatin1Char('\t'));
+            cellEnded_ = text_.size() == before + 1;
+        } else if (w == "row") {
+            if (cellEnded_) text_.chop(1);
+            Paragraph();
+        }
         else if (w == "f") state_.font = p.value_or(0);
         else if (w == "fs") state_.halfPoints = p && *p > 0 ? *p : DefaultHalfPoints;
         else if (w == "cf") state_.colour = std::max(0, p.value_or(0));
@@ -304,7 +383,7 @@ private:
     void EndFontEntry() {
         QString name = fontName_.trimmed();
         if (name.endsWith(QLatin1Char(';'))) name.chop(1);
-        fonts_[fontNumber_] = Font{name.trimmed(), fontCharset_};
+        fonts_[fontNumber_] = Font{name.trimmed(), FontEntryCodePage()};
         fontNumber_ = -1;
         fontName_.clear();
     }
@@ -351,18 +430,30 @@ private:
         if (!text_.isEmpty() && !SameFormat(textState_, state_)) FlushText();
         textState_ = state_;
         text_ += text;
+        cellEnded_ = false;
     }
 
     void FlushBytes() {
         if (bytes_.isEmpty()) return;
         const QByteArray bytes = bytes_;
         bytes_.clear();
-        const int font = state_.font >= 0 ? state_.font : defaultFont_;
-        const auto it = fonts_.find(font);
-        const bool japanese =
-            (it != fonts_.end() && it->second.charset == ShiftJisCharset) || codePage_ == JapaneseCodePage;
-        Append(japanese ? Cp932ToText(bytes) : QString::fromLatin1(bytes));
+        Append(decoder_.Decode(BytesCodePage(), bytes));
     }
+
+    // A font's own code page (\cpg, else its \fcharset) before the document's: a Western font in a
+    // Japanese document holds Western text.
+    int BytesCodePage() const {
+        int codePage = 0;
+        if (state_.dest == Destination::FontTable) {
+            codePage = FontEntryCodePage();
+        } else {
+            const auto it = fonts_.find(state_.font >= 0 ? state_.font : defaultFont_);
+            if (it != fonts_.end()) codePage = it->second.codePage;
+        }
+        return codePage > 0 ? codePage : codePage_;
+    }
+
+    int FontEntryCodePage() const { return fontCpg_ > 0 ? fontCpg_ : fontCharsetCodePage_; }
 
     void Paragraph() {
         FlushBytes();
@@ -372,6 +463,7 @@ private:
     }
 
     void FlushText() {
+        cellEnded_ = false;
         if (text_.isEmpty()) return;
         cursor_.insertText(text_, Format(textState_));
         text_.clear();
@@ -397,18 +489,20 @@ private:
     std::vector<GroupState> stack_;
     int extraDepth_ = 0;  // groups past MaxGroupDepth, read as skipped
     GroupState state_;
-    int codePage_ = 0;
+    int codePage_ = WesternCodePage;
     int defaultFont_ = 0;
     std::map<int, Font> fonts_;
     int fontNumber_ = -1;
     QString fontName_;
-    int fontCharset_ = 0;
+    int fontCharsetCodePage_ = 0, fontCpg_ = 0;  // of the font table's entry being read
     std::vector<std::optional<QColor>> colours_;  // the colour table; an entry without a value is automatic
     QColor colour_{0, 0, 0};
     bool colourSet_ = false;
     int skipCount_ = 0;
     QByteArray bytes_;
+    CodePageDecoder decoder_;
     QString text_;
+    bool cellEnded_ = false;  // text_ ends with the tab of a \cell
     GroupState textState_;
 };
 
@@ -454,6 +548,6 @@ void LoadRtfOrText(QTextDocument& document, const QByteArray& data) {
     }
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(data);
-    if (utf8.hasError()) text = Cp932ToText(data);
+    if (utf8.hasError()) text = CodePageDecoder().Decode(JapaneseCodePage, data);
     document.setPlainText(text.replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }

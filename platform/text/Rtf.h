@@ -1,6 +1,8 @@
 #pragma once
 // Rich-text files: a small RTF writer and reader for formatted documents (fonts, sizes, colours,
-// bold, italic, underline, strike-out, paragraphs), Japanese text included.
+// bold, italic, underline, strike-out, paragraphs, tabs and line breaks), Japanese text included.
+// The reader also takes the typographic characters, tables (as lines of tab-separated cells) and
+// text in the document's or each font's Windows code page, as word processors write them.
 #include <QByteArray>
 
 class QTextDocument;

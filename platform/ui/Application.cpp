@@ -3,8 +3,10 @@
 #include "platform/text/Errors.h"
 #include "platform/ui/MessageService.h"
 
+#include <QLibraryInfo>
 #include <QSocketNotifier>
 #include <QStatusTipEvent>
+#include <QTranslator>
 #include <QWidget>
 #include <algorithm>
 #include <cerrno>
@@ -83,7 +85,12 @@ bool HintsAllowedFor(QObject* receiver) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), qtTranslation_(new QTranslator(this)) {
+    // Qt's own dialogs (files, folders, colours, fonts, the printer) speak the program's language;
+    // without the translation installed they stay in English.
+    if (qtTranslation_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTranslation_);
+}
 
 TApplication::~TApplication() { HandleTerminationSignals(nullptr); }
 

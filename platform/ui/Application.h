@@ -1,6 +1,6 @@
 #pragma once
-// The application object: title, hints, the shown message of a command that failed while the event
-// loop runs, and the termination signals.
+// The application object: title, hints, Qt's own texts in Japanese, the shown message of a command
+// that failed while the event loop runs, and the termination signals.
 #include <QApplication>
 #include <QString>
 #include <exception>
@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSocketNotifier;
+class QTranslator;
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -54,6 +55,7 @@ public:
 private:
     void SetHint(const QString& hint);
 
+    QTranslator* qtTranslation_;  // Qt's texts in Japanese
     bool showHint_ = true;
     QString hint_;
     std::function<void()> onTerminationSignal_;

@@ -1,10 +1,11 @@
 #include "platform/ui/CommonDialogs.h"
 
+#include "platform/ui/FontDialog.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QInputDialog>
 
 namespace {
@@ -40,12 +41,11 @@ public:
         if (!chosen.isValid()) return std::nullopt;
         return chosen;
     }
-    std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) override {
+    std::optional<FontChoice> ChooseFont(QWidget* owner, const FontChoice& initial) override {
         if (!CanShow()) return std::nullopt;
-        bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, initial, owner, QString(), QFontDialog::DontUseNativeDialog);
-        if (!ok) return std::nullopt;
-        return chosen;
+        FontDialog dialog(initial, owner);
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.Choice();
     }
     std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                                       const QString& value) override {

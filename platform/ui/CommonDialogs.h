@@ -8,6 +8,12 @@
 
 class QWidget;
 
+// A font with the colour of its text.
+struct FontChoice {
+    QFont font;
+    QColor color = Qt::black;
+};
+
 class CommonDialogService {
 public:
     virtual ~CommonDialogService() = default;
@@ -18,7 +24,7 @@ public:
     // Any colour, the full dialog open; none when cancelled.
     virtual std::optional<QColor> ChooseColor(QWidget* owner, const QColor& initial) = 0;
     // A font with its effects (colour, underline, strike-out); none when cancelled.
-    virtual std::optional<QFont> ChooseFont(QWidget* owner, const QFont& initial) = 0;
+    virtual std::optional<FontChoice> ChooseFont(QWidget* owner, const FontChoice& initial) = 0;
     // A caption, a prompt and an edit holding value; the edited text, none when cancelled.
     virtual std::optional<QString> InputQuery(QWidget* owner, const QString& caption, const QString& prompt,
                                               const QString& value) = 0;

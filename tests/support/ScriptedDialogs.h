@@ -26,7 +26,7 @@ public:
         colourShown.push_back(initial);
         return Next(colours);
     }
-    std::optional<QFont> ChooseFont(QWidget*, const QFont& initial) override {
+    std::optional<FontChoice> ChooseFont(QWidget*, const FontChoice& initial) override {
         fontShown.push_back(initial);
         return Next(fonts);
     }
@@ -38,12 +38,12 @@ public:
     // Answers in order; an empty queue cancels.
     std::deque<std::optional<QString>> fileNames;
     std::deque<std::optional<QColor>> colours;
-    std::deque<std::optional<QFont>> fonts;
+    std::deque<std::optional<FontChoice>> fonts;
     std::deque<std::optional<QString>> texts;
 
     std::vector<QString> proposedNames;
     std::vector<QColor> colourShown;
-    std::vector<QFont> fontShown;
+    std::vector<FontChoice> fontShown;
     std::vector<Query> queries;
 
 private:
