@@ -6,6 +6,7 @@ packages=(g++ cmake ninja-build pkg-config qt6-base-dev zlib1g-dev libjpeg-dev l
 # Tests on a real X display: the title splash under a window manager of the tests' own, the image window.
 packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
 packages+=(desktop-file-utils)  # the desktop launcher test validates what it writes
+packages+=(openbox)  # a real window manager for the tests that move, close and place windows
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
