@@ -32,7 +32,7 @@ main=$(window_named quimbo)
 sleep 0.5
 geometry_of "$main"
 stays_after "a double click on the window's own area" mousemove $((X + 300)) $((Y + 200)) click --repeat 2 --delay 1 1
-stays_after "a press on the status bar" mousemove $((X + 60)) $((Y + HEIGHT - 6)) mousedown 1 \
+stays_after "a press on the status bar" mousemove $((X + 60)) $((Y + HEIGHT - 6)) mousedown 1 sleep 0.3 \
   mousemove_relative 20 15 sleep 0.2 mousemove_relative 40 30 sleep 0.2 mouseup 1
 x0=$X y0=$Y
 xdotool mousemove $((X + 300)) $((Y + 200)) mousedown 1 sleep 0.2 mousemove_relative 20 15 sleep 0.2 \
@@ -50,6 +50,6 @@ main=$(window_named "quimbo $work/pics")
 sleep 1  # the folder is built and the window fitted to its grid
 geometry_of "$main"
 stays_after "a double click on a cell" mousemove $((X + 40)) $((Y + 80)) click --repeat 2 --delay 1 1
-stays_after "a press on the tool bar's background" mousemove $((X + WIDTH - 10)) $((Y + 30)) mousedown 1 \
+stays_after "a press on the tool bar's background" mousemove $((X + WIDTH - 10)) $((Y + 30)) mousedown 1 sleep 0.3 \
   mousemove_relative 20 15 sleep 0.2 mousemove_relative 40 30 sleep 0.2 mouseup 1
 echo "clicks and presses on controls leave the window in place"
