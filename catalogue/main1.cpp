@@ -12,6 +12,7 @@
 #include "thumbs/rdthrds.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
@@ -284,10 +285,30 @@ void Tmainf_f1::FormClose() {
     QCoreApplication::exit(0);
 }
 
+// The window is dragged by its own area, where no control covers it. A press there is only armed:
+// the move starts once the pointer has gone the drag distance with the button still held, so that a
+// click, or the second press of a double click, never leaves the window following the pointer.
 void Tmainf_f1::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && ::pos != DragByClientBlockedPos && windowHandle())
-        windowHandle()->startSystemMove();
+    dragFrom_.reset();
+    if (event->type() == QEvent::MouseButtonPress && event->button() == Qt::LeftButton &&
+        ::pos != DragByClientBlockedPos && !childAt(event->position().toPoint()))
+        dragFrom_ = event->globalPosition().toPoint();
     QWidget::mousePressEvent(event);
+}
+
+void Tmainf_f1::mouseMoveEvent(QMouseEvent* event) {
+    if (dragFrom_ && !(event->buttons() & Qt::LeftButton)) dragFrom_.reset();
+    if (dragFrom_ &&
+        (event->globalPosition().toPoint() - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragFrom_.reset();
+        if (windowHandle()) windowHandle()->startSystemMove();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void Tmainf_f1::mouseReleaseEvent(QMouseEvent* event) {
+    dragFrom_.reset();
+    QWidget::mouseReleaseEvent(event);
 }
 
 void Tmainf_f1::LayoutGrid(int32_t CellWidth, int32_t CellHeight) {

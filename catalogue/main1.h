@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 
 class DReadThread;
 class QAction;
@@ -263,6 +264,8 @@ public:
     void mm1_disp_slideClick();
     void SlideTimerTimer();
     void WMStopSlideShow();
+    // A slide window closed from outside the show ends it; the window goes by itself.
+    void SlideWindowClosed(Tshowimgf_f1* Window);
     void EditCellComment(int32_t Col, int32_t Row, int32_t ColCount);
     void EditMarkedComments();
     void EditCellFileComment(int32_t Col, int32_t Row, int32_t ColCount);
@@ -309,6 +312,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;  // FormResize
     void closeEvent(QCloseEvent* event) override;  // FormClose
     void mousePressEvent(QMouseEvent* event) override;  // FormMouseDown
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void CreatePluginHost();
@@ -344,6 +349,7 @@ private:
     PacedCall* showAnnounced_ = nullptr;  // the progress and the count, as the builder's announcements come
     int32_t wproc1_ = 1, wproc2_ = 3;  // the delivery modes the current builder was made with
     bool leftButtonDown_ = false;      // the left button is held on the grid
+    std::optional<QPoint> dragFrom_;   // where a press on the window's own area armed a move
     int priorityLowered_ = 0;          // commands between LowerThreadPriority and its restore
 
     QLabel* stbPanels_[2] = {};

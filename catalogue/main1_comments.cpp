@@ -206,3 +206,9 @@ void Tmainf_f1::WMStopSlideShow() {
     SlideIndex = int32_t(SlideList.count());
     SlideTimerTimer();
 }
+
+void Tmainf_f1::SlideWindowClosed(Tshowimgf_f1* Window) {
+    if (SlideActive == 0 || SlideForm != Window) return;
+    SlideForm = nullptr;
+    WMStopSlideShow();
+}

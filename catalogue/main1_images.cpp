@@ -27,6 +27,9 @@ public:
     void CloseImageWindows() override {
         if (mainf_f1) mainf_f1->CloseImageWindows();
     }
+    void SlideWindowClosed(Tshowimgf_f1* window) override {
+        if (mainf_f1) mainf_f1->SlideWindowClosed(window);
+    }
     WindowHandle Handle() const override { return mainf_f1 ? mainf_f1->Handle() : 0; }
 };
 
@@ -86,10 +89,7 @@ void Tmainf_f1::dg1DblClick() {
     if (FolderLoaded == 0) return;
     switch (DoubleClickAction(val_dclick)) {
     case DoubleClickAction::OpenImageWindow: OpenImageWindow(MouseCol, MouseRow, dg1->ColCount()); break;
-    case DoubleClickAction::EditFileComment:
-        // The long comment's editor is the pop-up's image comment, on the cell under the pointer.
-        if (QAction* item = MenuItem(QStringLiteral("pm1_filecomin")); item && HasMarkedCells() == 0) item->trigger();
-        break;
+    case DoubleClickAction::EditFileComment: EditCellFileComment(MouseCol, MouseRow, dg1->ColCount()); break;
     case DoubleClickAction::Nothing:
     default: break;
     }
@@ -119,8 +119,9 @@ void Tmainf_f1::OpenImageWindow(int32_t Col, int32_t Row, int32_t ColCount) {
         w->LoadImage(path);
         w->SetCaptionPath(path);
         w->ShowCaption(info.Planes * info.BitsPerPixel);
-        w->show();
+        // Fitted before it is shown, so that the window manager places the whole frame in view.
         w->FitToImage();
+        w->show();
     } catch (...) {
         // Not a picture: no window is left, and the file may go to its own program.
         delete w;

@@ -387,7 +387,9 @@ void Tmainf_f1::OpenProgressWindow() {
     ProgressWindow = new Tpreviewf_f1(this);
     ProgressOpen = 1;
     ProgressWindow->setFixedSize(ThumbWidth, ThumbHeight + ProgressWindow->pl_fn->height());
-    ProgressWindow->move(prv_left, prv_top);
+    // (0, 0) is the place of settings that hold none: beside the main window it covers none of it.
+    if (prv_left == 0 && prv_top == 0) ProgressWindow->PlaceBeside(*this);
+    else ProgressWindow->move(prv_left, prv_top);
     ProgressWindow->show();
 }
 

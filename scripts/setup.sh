@@ -8,7 +8,7 @@ packages+=(xvfb x11-utils xdotool imagemagick libx11-dev)
 packages+=(libblkid-dev)  # the volume serial: a file system's UUID
 packages+=(desktop-file-utils)  # the desktop launcher test validates what it writes
 packages+=(bindfs)  # the copy tests need a file system without unnamed files
-packages+=(openbox)  # the questions of a file operation are tried under a real window manager
+packages+=(openbox)  # a real window manager for the tests of moved, closed and placed windows and of questions
 packages+=(qt6-translations-l10n)  # Qt's own dialogs speak Japanese, as the program does
 missing=()
 for p in "${packages[@]}"; do

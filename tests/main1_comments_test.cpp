@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -327,6 +328,7 @@ protected:
     void DeleteShownImage(const QString&) override {}
     void DeleteImageWindowFiles() override {}
     void CloseImageWindows() override {}
+    void SlideWindowClosed(Tshowimgf_f1* window) override { mainf_f1->SlideWindowClosed(window); }
     WindowHandle Handle() const override { return mainf_f1->Handle(); }
 
     bool Ended() { return f().SlideActive == 0 && !f().SlideTimer->isActive() && f().isVisible() && !f().SlideForm; }
@@ -420,18 +422,28 @@ TEST_F(SlideShow, NothingToShowKeepsTheMainWindowAndBrokenOrGoneEntriesArePassed
     EXPECT_TRUE(Ended());
 }
 
-TEST_F(SlideShow, ASlideWindowClosedByOtherMeansIsNotReleasedAgain) {
-    f().dg1->SetCells(1, 0, "1");
-    f().dg1->SetCells(2, 0, "1");
-    f().pm1_slideClick();
-    ASSERT_TRUE(f().SlideForm);
-    f().SlideForm->close();
-    QApplication::processEvents();
-    EXPECT_FALSE(f().SlideForm);
-    f().SlideTimerTimer();
-    EXPECT_EQ(f().SlideForm->ImageName, "p001.jpg");
-    PostMessage(f().Handle(), WM_STOPSLIDESHOW, 0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return Ended(); }));
+// Closed by the window manager or by Escape, the slide window ends the show and goes once.
+TEST_F(SlideShow, ASlideWindowClosedByOtherMeansEndsTheShow) {
+    const std::function<void(Tshowimgf_f1&)> closings[] = {
+        [](Tshowimgf_f1& w) { w.close(); },
+        [](Tshowimgf_f1& w) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&w, &escape);
+        },
+    };
+    for (const auto& closeIt : closings) {
+        f().dg1->SetCells(1, 0, "1");
+        f().dg1->SetCells(2, 0, "1");
+        f().pm1_slideClick();
+        ASSERT_TRUE(f().SlideForm);
+        QPointer<Tshowimgf_f1> shown = f().SlideForm;
+        closeIt(*shown);
+        EXPECT_TRUE(Ended());
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(shown);
+        f().SlideTimerTimer();
+        EXPECT_TRUE(Ended());
+    }
 }
 
 }  // namespace

@@ -72,26 +72,35 @@ protected:
 };
 
 TEST_F(ImageWindows, ADoubleClickDoesWhatTheSettingSays) {
-    int fileComments = 0;
-    QObject::connect(f().MenuItem("pm1_filecomin"), &QAction::triggered, [&] { ++fileComments; });
-    // The comment editor that the image comment opens is cancelled.
+    // The comment editor that the image comment opens is cancelled; its captions are kept.
+    QStringList editors;
     QTimer cancel;
     cancel.setInterval(1);
-    QObject::connect(&cancel, &QTimer::timeout, [] {
-        if (auto* editor = qobject_cast<Tinpf_f1*>(QApplication::activeModalWidget())) editor->reject();
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (auto* editor = qobject_cast<Tinpf_f1*>(QApplication::activeModalWidget())) {
+            editors << editor->windowTitle();
+            editor->reject();
+        }
     });
     cancel.start();
+    const QString comment = f().ReadThread->NameAt(2) + QStringLiteral(" ファイルコメント");
+    // With flag_ccell 1 the double click's first press marks the cell: the editor opens all the same.
     const struct {
         int32_t setting;
+        uint8_t clickMarks;
         int windows;
         int comments;
-    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 1, 1}, {7, 1, 1}};
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 1, 0}, {2, 0, 1, 1}, {2, 1, 1, 2}, {7, 0, 1, 2}};
     for (const auto& c : cases) {
         val_dclick = c.setting;
+        flag_ccell = c.clickMarks;
         DoubleClick(2);
         EXPECT_EQ(f().ImageWindows().size(), c.windows) << c.setting;
-        EXPECT_EQ(fileComments, c.comments) << c.setting;
+        EXPECT_EQ(editors.size(), c.comments) << c.setting;
+        EXPECT_EQ(editors.value(c.comments - 1, comment), comment) << c.setting;
+        f().ClearMarks();
     }
+    flag_ccell = 0;
     Tshowimgf_f1* win = f().ImageWindows().value(0);
     ASSERT_TRUE(win);
     const QString path = pics.FilePath(f().ReadThread->NameAt(2));

@@ -19,10 +19,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <vector>
 #include <memory>
@@ -298,6 +300,31 @@ TEST_F(MainWindow, TheProgressWindowIsThumbnailWideAndKeepsItsPlaceWhenItCloses)
     EXPECT_EQ(form->ProgressOpen, 0);
     EXPECT_EQ(prv_left, 210);
     EXPECT_EQ(prv_top, 160);
+}
+
+// Settings without a place for the progress window ((0, 0)) put it beside the main window, to the
+// right where the screen has room, else to the left; at the bottom it is nobody's transient.
+TEST_F(MainWindow, WithoutAPlaceTheProgressWindowOpensBesideTheMainWindow) {
+    val_suf_prv1 = 2;
+    SizeWindow(300, 200);
+    form->show();
+    const QRect screen = form->screen()->availableGeometry();
+    for (const int left : {40, screen.right() - 320}) {
+        SCOPED_TRACE(left);
+        form->move(left, 30);
+        QApplication::processEvents();
+        prv_left = prv_top = 0;
+        form->OpenProgressWindow();
+        QApplication::processEvents();
+        const QRect progress = form->ProgressWindow->frameGeometry(), main = form->frameGeometry();
+        EXPECT_EQ(progress.top(), main.top());
+        if (left == 40) EXPECT_EQ(progress.left(), main.right() + 1);
+        else EXPECT_EQ(progress.right(), main.left() - 1);
+        ASSERT_TRUE(form->ProgressWindow->windowHandle());
+        EXPECT_EQ(form->ProgressWindow->windowHandle()->transientParent(), nullptr);
+        form->CloseProgressWindow();
+    }
+    val_suf_prv1 = 0;
 }
 
 // A status text longer than its panel keeps its end (the count) in view.

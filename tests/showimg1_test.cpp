@@ -54,6 +54,7 @@ public:
     void DeleteShownImage(const QString& path) override { calls << "delete " + path; }
     void DeleteImageWindowFiles() override { calls << "delete all"; }
     void CloseImageWindows() override { calls << "close all"; }
+    void SlideWindowClosed(Tshowimgf_f1*) override { calls << "slide closed"; }
     WindowHandle Handle() const override { return handle_; }
 
     QStringList calls;
@@ -66,8 +67,8 @@ private:
 class ImageWindow : public ::testing::Test {
 protected:
     // A window as the catalogue opens one, on a picture of the given size.
-    Tshowimgf_f1& Open(int width, int height) {
-        path = folder.Write("pic.bmp", EncodeWithQt(Quarters(width, height), "BMP"));
+    Tshowimgf_f1& Open(int width, int height, const QString& name = QStringLiteral("pic.bmp")) {
+        path = folder.Write(name, EncodeWithQt(Quarters(width, height), "BMP"));
         window = new Tshowimgf_f1(&owner);
         window->ImagePath = path;
         window->LoadImage(path);
@@ -146,13 +147,16 @@ TEST_F(ImageWindow, AFittedWindowShowsNoScrollBars) {
     EXPECT_FALSE(w.sb1->verticalScrollBar()->isVisible());
 }
 
-// A picture larger than the screen: the window stops at the screen and the rest scrolls.
+// A picture larger than the screen: the window, its frame included, stops at the screen's free area
+// and the rest scrolls.
 TEST_F(ImageWindow, AWindowNeverOutgrowsItsScreen) {
     Tshowimgf_f1& w = Open(300, 200);
+    w.move(40, 30);
+    QApplication::processEvents();
+    ASSERT_NE(w.frameGeometry(), w.geometry()) << "a frame to fit";
     w.SetZoom(1000, 1000);
     QApplication::processEvents();
-    const QSize screen = w.screen()->availableGeometry().size();
-    EXPECT_EQ(w.size(), screen.boundedTo(QSize(3000, 2000)));
+    EXPECT_EQ(w.frameGeometry(), w.screen()->availableGeometry());
     EXPECT_EQ(w.windowTitle(), Caption(300, 200, 3000, 2000));
     const QScrollBar* across = w.sb1->horizontalScrollBar();
     EXPECT_TRUE(across->isVisible());
@@ -162,6 +166,12 @@ TEST_F(ImageWindow, AWindowNeverOutgrowsItsScreen) {
     w.UseSlideShowMenu();
     w.SetZoom(1000, 1000);
     EXPECT_EQ(w.size(), QSize(3000, 2000));
+}
+
+// Place markers in a file name are part of the name, not places for the numbers.
+TEST_F(ImageWindow, ACaptionKeepsPlaceMarkersOfTheFileName) {
+    Tshowimgf_f1& w = Open(30, 20, QStringLiteral("w%1x%7.bmp"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("画像の表示  ") + path + QStringLiteral("  (30*20)->(30*20)  24Bit-Color"));
 }
 
 TEST_F(ImageWindow, AQuarterOfThreePixelsIsNoPixel) {

@@ -7,10 +7,8 @@
 #     after two seconds, and all three are kept.
 #   tests/x11_file_questions.sh [display number, or "free" for a private display] [screenshot file]
 # Needs a build and xvfb, openbox, xdotool and imagemagick.
-set -euo pipefail
-cd "$(dirname "$0")/.."
 shot=${2:-/tmp/quimbo-file-questions.png}
-source tests/x11_display.sh
+source "$(dirname "$0")/x11_session.sh"
 fail() { import -window root "$shot" 2>/dev/null || true; echo "$1 (screenshot $shot)" >&2; exit 1; }
 
 mkdir "$work/pics" "$work/dst" "$work/data"
@@ -18,15 +16,11 @@ for n in a b c; do
   convert -size 64x48 xc:red "BMP3:$work/pics/$n.bmp"
   echo old > "$work/dst/$n.bmp"
 done
-write_settings "$work/pics/" '"flag_ccopy"="0"' '"flag_cdel"="0"'
+write_registry flag_lopenf=1 flag_ccopy=0 flag_cdel=0
 
-start_display "${1:-99}" 1280x1024x24
-export QT_QPA_PLATFORM=xcb
-openbox >/dev/null 2>&1 &
-pids+=($!)
-sleep 0.5
-HKCU_FILE="$work/hkcu.reg" XDG_DATA_HOME="$work/data" "$bin" start >"$work/log" 2>&1 &
-pids+=($!)
+start_display "${1:-free}" 1280x1024
+start_window_manager
+start_program start
 
 await() { wait_for_window "$1" || fail "no window named '$1'"; }
 main_title="quimbo $work/pics"

@@ -1,11 +1,14 @@
 #include "windows/preview1.h"
 
 #include "platform/ui/FormStyle.h"
+#include "platform/ui/WindowFrame.h"
 #include "platform/ui/WindowZOrder.h"
 #include "settings/ProgramGlobals.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
+#include <QWindow>
 #include <QVBoxLayout>
 
 Tpreviewf_f1::Tpreviewf_f1(QWidget* owner)
@@ -27,6 +30,22 @@ Tpreviewf_f1::Tpreviewf_f1(QWidget* owner)
 }
 
 void Tpreviewf_f1::ApplyZOrder() { ApplyZOrderSetting(*this, val_suf_prv1); }
+
+void Tpreviewf_f1::PlaceBeside(const QWidget& window) {
+    const QRect beside = window.frameGeometry();
+    QRect frame = geometry().marginsAdded(FrameMargins(*this, &window));
+    const QRect area = window.screen()->availableGeometry();
+    frame.moveTo(beside.right() + 1, beside.top());
+    if (frame.right() > area.right()) frame.moveRight(beside.left() - 1);
+    move(KeptInside(frame, area));
+}
+
+void Tpreviewf_f1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    const auto place = ZOrderSetting(val_suf_prv1);
+    if ((place == ZOrderSetting::Bottom || place == ZOrderSetting::BottomAlt) && windowHandle())
+        windowHandle()->setTransientParent(nullptr);
+}
 
 void Tpreviewf_f1::DrawThumbnail(const QImage& thumbnail) {
     thumbnail_ = thumbnail;

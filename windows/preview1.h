@@ -20,9 +20,14 @@ public:
     void ApplyZOrder();
     // Shows a thumbnail at the window's top left until the next one.
     void DrawThumbnail(const QImage& thumbnail);
+    // Beside window: right of it when the screen has room there, else left of it, on the screen.
+    void PlaceBeside(const QWidget& window);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A window that stays at the bottom is nobody's transient: the window manager would keep it above
+    // its owner.
+    void showEvent(QShowEvent* event) override;
 
 private:
     QImage thumbnail_;

@@ -8,6 +8,7 @@
 #include "platform/text/Errors.h"
 #include "platform/ui/FormStyle.h"
 #include "platform/ui/MessageService.h"
+#include "platform/ui/WindowFrame.h"
 #include "settings/ProgramGlobals.h"
 #include "windows/Runprt2.h"
 #include "windows/srraito1.h"
@@ -15,6 +16,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
@@ -197,6 +199,12 @@ void Tshowimgf_f1::showEvent(QShowEvent* event) {
 void Tshowimgf_f1::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     closing_ = event->isAccepted();
+    if (closing_ && popup_ == pm2 && host) host->SlideWindowClosed(this);
+}
+
+void Tshowimgf_f1::keyPressEvent(QKeyEvent* event) {
+    if (popup_ == pm2 && event->key() == Qt::Key_Escape) close();
+    else QWidget::keyPressEvent(event);
 }
 
 void Tshowimgf_f1::LoadImage(const QString& path) {
@@ -215,26 +223,34 @@ void Tshowimgf_f1::SetCaptionPath(const QString& Path) { CaptionPath = Path; }
 
 void Tshowimgf_f1::ShowCaption(int32_t Depth) {
     BitDepth = Depth;
+    // One substitution: a "%1" in the path is text, not a place for the numbers after it.
     setWindowTitle(QStringLiteral("%1  %2  (%3*%4)->(%5*%6)  %7Bit-Color")
-                       .arg(CaptionTitle, CaptionPath)
-                       .arg(NaturalWidth)
-                       .arg(NaturalHeight)
-                       .arg(ig1->Width())
-                       .arg(ig1->Height())
-                       .arg(BitDepth));
+                       .arg(CaptionTitle, CaptionPath, QString::number(NaturalWidth), QString::number(NaturalHeight),
+                            QString::number(ig1->Width()), QString::number(ig1->Height()), QString::number(BitDepth)));
 }
 
 void Tshowimgf_f1::RefreshCaption() { ShowCaption(BitDepth); }
 
 // A window larger than its screen could not be seen whole, and its backing image would take the
-// memory of the whole zoomed picture: it stops at the screen, and the rest scrolls. A slide window
-// keeps its zoomed size, the slide show centring it over the screen.
+// memory of the whole zoomed picture: with its frame (before it has one, the frame of the owner's
+// window, which bears the same decoration) it stops at the screen's free area, and the rest
+// scrolls. A slide window keeps its zoomed size, the slide show centring it over the screen.
 void Tshowimgf_f1::FitToImage() {
     QSize limit(MaxWindowSide, MaxWindowSide);
-    if (popup_ != pm2 && screen()) limit = limit.boundedTo(screen()->availableGeometry().size());
+    const bool capped = popup_ != pm2 && screen();
+    const QMargins frame = FrameMargins(*this, parentWidget() ? parentWidget()->window() : nullptr);
+    if (capped) limit = limit.boundedTo(screen()->availableGeometry().marginsRemoved(frame).size());
     resize(std::clamp(ig1->Width(), 1, std::max(1, limit.width())), std::clamp(ig1->Height(), 1, std::max(1, limit.height())));
+    if (capped && windowHandle() && windowHandle()->isExposed()) KeepFrameInView(frame);
     sb1->SetRanges(ig1->Width(), ig1->Height());
     RefreshCaption();
+}
+
+// A window on screen that grew past the free area is moved back into it, as far as its frame fits.
+void Tshowimgf_f1::KeepFrameInView(const QMargins& frame) {
+    const QRect outer = geometry().marginsAdded(frame);
+    const QPoint inside = KeptInside(outer, screen()->availableGeometry());
+    if (inside != outer.topLeft()) move(pos() + inside - outer.topLeft());
 }
 
 void Tshowimgf_f1::SetZoom(int32_t XPercent, int32_t YPercent) {

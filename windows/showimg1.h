@@ -7,6 +7,7 @@
 
 #include <QAbstractScrollArea>
 #include <QImage>
+#include <QMargins>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -15,6 +16,7 @@
 
 class QAction;
 class QMenu;
+class Tshowimgf_f1;
 
 // What the image windows ask of the window that owns them.
 class ImageWindowHost {
@@ -25,6 +27,8 @@ public:
     // Deletes the file of every image window and closes them.
     virtual void DeleteImageWindowFiles() = 0;
     virtual void CloseImageWindows() = 0;
+    // A slide window was closed by other means than the show's own steps (the window manager, Escape).
+    virtual void SlideWindowClosed(Tshowimgf_f1* window) = 0;
     // Where the slide window's WM_STOPSLIDESHOW goes.
     virtual WindowHandle Handle() const = 0;
 };
@@ -159,9 +163,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes a slide window, which has no border to close it by.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenus();
+    void KeepFrameInView(const QMargins& frame);
     // Moves the check mark of the zoom group to item.
     void CheckZoomItem(QAction* item);
     void ShowPopup(QWidget* at, const QPoint& pos);

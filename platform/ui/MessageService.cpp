@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -15,6 +16,8 @@ public:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QGuiApplication::platformName() == "offscreen")
             return buttons == MsgButtons::Ok ? mrOk : buttons == MsgButtons::YesNo ? mrNo : mrCancel;
         QMessageBox box(IconOf(kind), title, text, QMessageBox::NoButton, QApplication::activeWindow());
+        // A window that stays on top (the start-up's splash) would cover the box: it stays on top too.
+        if (AnyWindowStaysOnTop()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
         AddButtons(box, buttons);
         box.exec();
         return ResultOf(box);
@@ -25,6 +28,13 @@ public:
     }
 
 private:
+    static bool AnyWindowStaysOnTop() {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) {
+            return w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint);
+        });
+    }
+
     static QMessageBox::Icon IconOf(MsgKind kind) {
         switch (kind) {
         case MsgKind::Error: return QMessageBox::Critical;
