@@ -3,6 +3,7 @@
 // reports the print's wall time, the longest the event loop went unserved meanwhile, the pages and
 // the file's size.
 #include "baselib/ccdll1.h"
+#include "bench/LoopGaps.h"
 #include "catalogue/main1.h"
 #include "platform/printing/Printer.h"
 #include "platform/ui/Application.h"
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -31,7 +31,7 @@ namespace {
 constexpr int TickMs = 10;
 const QSize WindowSize(800, 600);
 
-using Clock = std::chrono::steady_clock;
+using Clock = LoopGaps::Clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -67,7 +67,6 @@ int main(int argc, char** argv) {
     flag_usfir = 1;  // the cache goes to the temporary folder, never into the pictures' folder
     EnsureDataFolder(true);
     val_usespi = 0;
-    if (qEnvironmentVariableIsSet("FAST")) flag_gprths = 1;
     trv_show = 0;
     flag_viewprv = 0;
 
@@ -97,21 +96,12 @@ int main(int argc, char** argv) {
         }
     });
     answer.start(1);
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration worstGap{};
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        worstGap = std::max(worstGap, now - lastTick);
-        lastTick = now;
-    });
-    tick.start(TickMs);
+    LoopGaps gaps(TickMs);
     const Clock::time_point printStart = Clock::now();
-    lastTick = printStart;
+    gaps.Start();
     form->mm1_file_printClick();
     const double printMs = Ms(Clock::now() - printStart);
-    tick.stop();
-    worstGap = std::max(worstGap, Clock::now() - lastTick);
+    const Clock::duration worstGap = gaps.Stop();
     std::printf("list print of %d entries: %.0f ms, %d pages, %.1f MB; longest the event loop waited: %.0f ms (timer every %d ms)\n",
                 form->ReadThread->ShownCount(), printMs, pages, QFileInfo(out).size() / 1e6, Ms(worstGap), TickMs);
     GridPrinter->OnEndPage = nullptr;

@@ -75,7 +75,7 @@ int DecodesAhead() { return std::clamp(QThread::idealThreadCount(), 1, MaxDecode
 }  // namespace
 
 // A failure after the start aborts the document and is passed on, so that it is reported instead of
-// the done message; so is the user's stop, silently.
+// the done message; the user's stop aborts it without a message.
 void Tmainf_f1::PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& Pass) {
     const MonitorPaused paused;  // the folder stays as it is while the window serves the user
     Dialog.ShowProgress();
@@ -96,6 +96,9 @@ void Tmainf_f1::PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& 
                 Pass();
             }
             printer.EndDoc();
+        } catch (const EAbort&) {
+            printer.Abort();
+            return;
         } catch (...) {
             printer.Abort();
             throw;

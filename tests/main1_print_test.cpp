@@ -366,7 +366,7 @@ TEST_F(CataloguePrinting, TheWindowIsServedWhileThePrintShowsItsProgressAndCanBe
                                    f().PrintDialog->CancelBtn->click();
                                });
     ConfirmPrint(3);
-    EXPECT_THROW(f().mm1_file_printClick(), EAbort);
+    f().mm1_file_printClick();
     EXPECT_TRUE(served);
     EXPECT_EQ(value, 1);
     EXPECT_EQ(maximum, 6);
