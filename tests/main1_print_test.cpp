@@ -276,31 +276,36 @@ TEST_F(CataloguePrinting, ListPreviewTurnsItsPages) {
         int32_t page;
         bool drawn;
     };
-    std::vector<Seen> seen;
-    WhenModal<Tprtprev1_f1>([&](Tprtprev1_f1& p) {
-        auto look = [&] {
-            const QImage page = p.PageImage->pixmap().toImage();
-            bool drawn = false;
-            for (int y = 0; y < page.height() && !drawn; y += 3)
-                for (int x = 0; x < page.width() && !drawn; x += 3) drawn = page.pixel(x, y) != qRgb(255, 255, 255);
-            seen.push_back({p.PageImage->size(), p.spb_prev_next->isEnabled(), p.spb_prev_prev->isEnabled(), p.PageNo, drawn});
-        };
-        look();
-        p.spb_prev_next->click();
-        look();
-        p.spb_prev_next->click();  // the last page: nothing further
-        look();
-        p.spb_file_end->click();
-    });
-    f().mm1_file_prtpreviewClick();
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].next);
-    EXPECT_FALSE(seen[0].prev);
-    EXPECT_EQ(seen[1].page, 2);
-    EXPECT_FALSE(seen[1].next);
-    EXPECT_TRUE(seen[1].prev);
-    EXPECT_EQ(seen[2].page, 2);
-    for (const Seen& s : seen) EXPECT_TRUE(s.drawn);
+    // From the stored thumbnails, and from the pictures' files.
+    for (uint8_t fast : {1, 0}) {
+        SCOPED_TRACE(fast);
+        flag_gpvhs = fast;
+        std::vector<Seen> seen;
+        WhenModal<Tprtprev1_f1>([&](Tprtprev1_f1& p) {
+            auto look = [&] {
+                const QImage page = p.PageImage->pixmap().toImage();
+                bool drawn = false;
+                for (int y = 0; y < page.height() && !drawn; y += 3)
+                    for (int x = 0; x < page.width() && !drawn; x += 3) drawn = page.pixel(x, y) != qRgb(255, 255, 255);
+                seen.push_back({p.PageImage->size(), p.spb_prev_next->isEnabled(), p.spb_prev_prev->isEnabled(), p.PageNo, drawn});
+            };
+            look();
+            p.spb_prev_next->click();
+            look();
+            p.spb_prev_next->click();  // the last page: nothing further
+            look();
+            p.spb_file_end->click();
+        });
+        f().mm1_file_prtpreviewClick();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[0].next);
+        EXPECT_FALSE(seen[0].prev);
+        EXPECT_EQ(seen[1].page, 2);
+        EXPECT_FALSE(seen[1].next);
+        EXPECT_TRUE(seen[1].prev);
+        EXPECT_EQ(seen[2].page, 2);
+        for (const Seen& s : seen) EXPECT_TRUE(s.drawn);
+    }
     EXPECT_EQ(f().PreviewMode, 1);
     EXPECT_EQ(f().PreviewForm, nullptr);
     EXPECT_EQ(GridPrinter->LeftMargin(), 10);
