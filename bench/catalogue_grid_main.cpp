@@ -2,6 +2,7 @@
 // the cache is built, then, with the cache made, the time from opening the folder to the first
 // screenful drawn and the time to scroll the grid from top to bottom.
 #include "baselib/ccdll1.h"
+#include "bench/LoopGaps.h"
 #include "catalogue/main1.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowMessages.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,7 +28,7 @@ constexpr int PictureWidth = 64, PictureHeight = 48;
 constexpr int TickMs = 10;  // how often the event loop is asked to run something during the build
 const QSize WindowSize(800, 600);
 
-using Clock = std::chrono::steady_clock;
+using Clock = LoopGaps::Clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -70,20 +70,12 @@ int main(int argc, char** argv) {
     auto form = std::make_unique<Tmainf_f1>();
     form->resize(WindowSize);
     form->show();
-    Clock::time_point lastTick = Clock::now();
-    Clock::duration worstGap{};
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const Clock::time_point now = Clock::now();
-        worstGap = std::max(worstGap, now - lastTick);
-        lastTick = now;
-    });
+    LoopGaps gaps(TickMs);
     const Clock::time_point buildStart = Clock::now();
-    lastTick = buildStart;
-    tick.start(TickMs);
+    gaps.Start();
     form->FolderView->SetFolder(pics.path());
     Pump([&] { return FolderMonitor->Active(); });
-    tick.stop();
+    const Clock::duration worstGap = gaps.Stop();
     std::printf("first build of %d thumbnails: %.0f ms; longest the event loop waited: %.1f ms (timer every %d ms)\n",
                 form->ReadThread->ShownCount(), Ms(Clock::now() - buildStart), Ms(worstGap), TickMs);
     form.reset();

@@ -1,5 +1,6 @@
 #include "catalogue/main1.h"
 
+#include "catalogue/CellPictures.h"
 #include "platform/ui/FormStyle.h"
 
 #include "platform/ui/Application.h"

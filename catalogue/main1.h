@@ -35,9 +35,13 @@ class Tviewfolder2_f1;
 class ZVStrGridPrt1;
 
 // Used by the printing and comment handlers.
+class Bitmap;
 class Canvas;
+class CellPictures;
 class Picture;
 class Tprtprev1_f1;
+class Trunprt2_f1;
+struct BuiltThumb;
 class Tshowimgf_f1;
 struct Rect;
 
@@ -257,6 +261,19 @@ public:
     void PreviewMarkedImages();
     Tprtprev1_f1* PreviewForm = nullptr;  // the preview on show
     Picture* PreviewPicture = nullptr;  // the picture of the single-image preview on show
+    // One document of val_pnum passes of print, collated, with its progress in the confirmed dialog.
+    void PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& Pass);
+    // While a print runs: handles the window's messages, and stops the print when the user asked.
+    void PrintIdle();
+    // The grid printer's page start: the pictures of the page's cells begin to decode.
+    void GridPrtBeginPage();
+    bool CellHoldsEntry(int32_t Col, int32_t Row);
+    // The cell's picture from its file at the cell's size.
+    BuiltThumb CellPicture(int32_t Col, int32_t Row, const QString& Name, QSize Size);
+    // The entry's stored thumbnail; raises when the folder changed meanwhile.
+    Bitmap StoredThumbnail(int32_t Index, int32_t Offset);
+    Trunprt2_f1* PrintDialog = nullptr;          // the dialog of the print under way
+    std::unique_ptr<CellPictures> PagePictures;  // the pictures of the page being drawn
 
     void pm1_cominClick();
     void pm1_filecominClick();

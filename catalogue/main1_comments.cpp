@@ -29,6 +29,8 @@ constexpr int32_t FitScreenZoom = 2, ShrinkToScreenZoom = 1;
 
 void Tmainf_f1::ConnectPrintingAndComments() {
     GridPrinter->OnDrawCell = [this](int32_t col, int32_t row, const QRect& rect) { GridPrtDrawCell(col, row, rect); };
+    GridPrinter->OnBeginPage = [this](ZVStrGridPrt1*) { GridPrtBeginPage(); };
+    GridPrinter->OnCellHolds = [this](int32_t col, int32_t row) { return CellHoldsEntry(col, row); };
     const std::pair<const char*, void (Tmainf_f1::*)()> items[] = {
         {"mm1_file_print", &Tmainf_f1::mm1_file_printClick}, {"mm1_file_prtpreview", &Tmainf_f1::mm1_file_prtpreviewClick},
         {"pm1_print", &Tmainf_f1::pm1_printClick},           {"pm1_preview", &Tmainf_f1::pm1_previewClick},

@@ -3,6 +3,7 @@
 #include "baselib/BitmapStretch.h"
 #include "baselib/MsgProcs.h"
 #include "baselib/ScopeExit.h"
+#include "catalogue/CellPictures.h"
 #include "catalogue/main1.h"
 #include "platform/pictures/Bitmap.h"
 #include "platform/pictures/Canvas.h"
@@ -19,10 +20,12 @@
 
 #include <QPainter>
 #include <QSpinBox>
+#include <QThread>
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,6 +35,7 @@ constexpr int32_t StandardRatio = 1000;  // per mille: the screen's cell size
 constexpr int32_t NameXDivisor = 32, NameYDivisor = 9;
 constexpr int32_t NumberXDivisor = 128, NumberYDivisor = 64;
 constexpr int32_t MinStretchMode = 1, MaxStretchMode = 4;
+constexpr int MaxDecodesAhead = 8;  // each a picture of a printed cell, some megabytes
 
 int32_t Trunc(long double v) { return int32_t(std::trunc(v)); }
 
@@ -52,40 +56,62 @@ void ShiftMargins(ZVStrGridPrt1& printer, int32_t dx, int32_t dy) {
     printer.SetBottomMargin(printer.BottomMargin() + dy);
 }
 
-// Runs the print dialog with the stored corrections and copies; on "印刷実行" stores them back.
-bool RunPrintDialog(QWidget* owner) {
-    Trunprt2_f1 dialog(owner);
-    dialog.TopCorrection = val_rsvy;
-    dialog.LeftCorrection = val_rsvx;
-    dialog.se_num1->setValue(val_pnum);
-    if (dialog.exec() != mrOk) return false;
-    val_rsvy = dialog.TopCorrection;
-    val_rsvx = dialog.LeftCorrection;
-    val_pnum = dialog.se_num1->value();
-    return true;
+// The print dialog with the stored corrections and copies; on "印刷実行" they are stored back and the
+// dialog is kept for the print's progress. None when it was cancelled.
+std::unique_ptr<Trunprt2_f1> AskPrint(QWidget* owner) {
+    auto dialog = std::make_unique<Trunprt2_f1>(owner);
+    dialog->TopCorrection = val_rsvy;
+    dialog->LeftCorrection = val_rsvx;
+    dialog->se_num1->setValue(val_pnum);
+    if (dialog->exec() != mrOk) return nullptr;
+    val_rsvy = dialog->TopCorrection;
+    val_rsvx = dialog->LeftCorrection;
+    val_pnum = dialog->se_num1->value();
+    return dialog;
 }
 
-// One document of `copies` passes of print, collated; a failure after the start aborts the
-// document and is passed on, so that it is reported instead of the done message.
-template <class Pass>
-void PrintDocument(int32_t copies, Pass print) {
-    Printer& printer = CurrentPrinter();
-    printer.BeginDoc();
-    try {
-        print();
-        for (int32_t copy = 2; copy <= copies; ++copy) {
-            printer.NewPage();
-            print();
+int DecodesAhead() { return std::clamp(QThread::idealThreadCount(), 1, MaxDecodesAhead); }
+
+}  // namespace
+
+// A failure after the start aborts the document and is passed on, so that it is reported instead of
+// the done message; the user's stop aborts it without a message.
+void Tmainf_f1::PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& Pass) {
+    const MonitorPaused paused;  // the folder stays as it is while the window serves the user
+    Dialog.ShowProgress();
+    PrintDialog = &Dialog;
+    {
+        ScopeExit forget([this, &Dialog] {
+            PrintDialog = nullptr;
+            PagePictures.reset();
+            Dialog.hide();
+        });
+        Printer& printer = CurrentPrinter();
+        printer.BeginDoc();
+        try {
+            PrintIdle();
+            Pass();
+            for (int32_t copy = 2; copy <= val_pnum; ++copy) {
+                printer.NewPage();
+                Pass();
+            }
+            printer.EndDoc();
+        } catch (const EAbort&) {
+            printer.Abort();
+            return;
+        } catch (...) {
+            printer.Abort();
+            throw;
         }
-        printer.EndDoc();
-    } catch (...) {
-        printer.Abort();
-        throw;
     }
     MsgPrintDone();
 }
 
-}  // namespace
+void Tmainf_f1::PrintIdle() {
+    if (!PrintDialog) return;
+    ProcessMessages();
+    if (PrintDialog && PrintDialog->Cancelled()) throw EAbort(QStringLiteral("The print was cancelled"));
+}
 
 void Tmainf_f1::ApplyPrintScale() {
     if (val_pcesllsz == 1 && ThumbWidth > 0 && ThumbHeight > 0) {
@@ -99,13 +125,14 @@ void Tmainf_f1::ApplyPrintScale() {
 }
 
 void Tmainf_f1::mm1_file_printClick() {
-    if (!RunPrintDialog(this)) return;
+    const std::unique_ptr<Trunprt2_f1> dialog = AskPrint(this);
+    if (!dialog) return;
     PreviewMode = 0;
     // The corrections move the page for this print only.
     ShiftMargins(*GridPrinter, val_rsvx, val_rsvy);
     ScopeExit margins([x = val_rsvx, y = val_rsvy] { ShiftMargins(*GridPrinter, -x, -y); });
     ApplyPrintScale();
-    PrintDocument(val_pnum, [] { GridPrinter->Print(); });
+    PrintDocument(*dialog, [] { GridPrinter->Print(); });
 }
 
 void Tmainf_f1::mm1_file_prtpreviewClick() {
@@ -122,18 +149,61 @@ void Tmainf_f1::mm1_file_prtpreviewClick() {
     preview.exec();
 }
 
+void Tmainf_f1::GridPrtBeginPage() {
+    PagePictures.reset();
+    if (PrintDialog) PrintDialog->NextPage(GridPrinter->PageCount() * val_pnum);
+    const uint8_t fast = PreviewMode == 1 ? flag_gpvhs : flag_gprths;
+    if (fast == 1 || FolderLoaded == 0 || !ReadThread) return;
+    std::vector<CellPictures::Job> jobs;
+    for (const TSGPCell& cell : GridPrinter->PageCells()) {
+        const int32_t index = CellIndex(cell.Col, cell.Row, dg1->ColCount());
+        const bool entry = index >= 0 && index < ReadThread->ShownCount();
+        jobs.push_back({entry ? FolderPath + ReadThread->NameAt(index) : QString(), cell.Rect.size()});
+    }
+    PagePictures = std::make_unique<CellPictures>(std::move(jobs), DecodesAhead());
+}
+
+bool Tmainf_f1::CellHoldsEntry(int32_t Col, int32_t Row) {
+    const int32_t index = CellIndex(Col, Row, dg1->ColCount());
+    return FolderLoaded == 1 && ReadThread && index >= 0 && index < ReadThread->ShownCount();
+}
+
 void Tmainf_f1::GridPrtDrawCell(int32_t ACol, int32_t ARow, const QRect& Rect) {
     QPainter* painter = GridPrinter->PageCanvas();
     if (!painter) return;
     Canvas canvas(*painter);
     canvas.SetFont(painter->font());
     RenderCell(canvas, ACol, ARow, Rect);
+    PrintIdle();
+}
+
+BuiltThumb Tmainf_f1::CellPicture(int32_t Col, int32_t Row, const QString& Name, QSize Size) {
+    if (PagePictures) {
+        const std::vector<TSGPCell>& cells = GridPrinter->PageCells();
+        const auto at = std::find_if(cells.begin(), cells.end(), [&](const TSGPCell& c) { return c.Col == Col && c.Row == Row; });
+        if (at != cells.end() && at->Rect.size() == Size)
+            return PagePictures->Take(size_t(at - cells.begin()), [this] { PrintIdle(); });
+    }
+    return DrawCellPicture(FolderPath + Name, Size);
+}
+
+Bitmap Tmainf_f1::StoredThumbnail(int32_t Index, int32_t Offset) {
+    int32_t compression = 0;
+    {
+        std::lock_guard lock(ReadThread->ListLock());
+        if (const CFinfo* info = ReadThread->InfoAt(Index)) compression = info->Info.Compression;
+    }
+    if (!ReadThumbnail(Offset, compression)) throw Exception(MsgNoThumbnail);
+    return Bitmap(*ScratchBitmap, 24, PixelFormat::pf24bit);
 }
 
 void Tmainf_f1::GridPreviewDrawCanvas(Tprtprev1_f1* Sender, long double, long double, long double raito,
                                       Canvas& Canvas, const Rect& Rect, int32_t page, int32_t) {
     QImage pageImage;
-    GridPrinter->DrawPage(pageImage, page);
+    {
+        ScopeExit forget([this] { PagePictures.reset(); });
+        GridPrinter->DrawPage(pageImage, page);
+    }
     if (!pageImage.isNull()) {
         const Bitmap bitmap(pageImage, 24, PixelFormat::pf24bit);
         const ::Rect dest{Trunc(Rect.Left * raito), Trunc(Rect.Top * raito), Trunc(Rect.Right * raito),
@@ -151,38 +221,26 @@ void Tmainf_f1::RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect
     if (index < 0 || index >= ReadThread->ShownCount()) return;
     const int32_t offset = ReadThread->ThumbOffsetAt(index);
     const QString name = ReadThread->NameAt(index);
-    if (offset == -1) throw Exception(MsgNoThumbnail);
     const ::Rect cell = ::Rect::FromQRect(Rect);
     const int32_t w = cell.Width(), h = cell.Height();
-    *ScratchBitmap = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
-    ScratchBitmap->fill(Qt::white);
     const QColor brush = Canvas.BrushColor();
     Canvas.SetBrushColor(Qt::white);
     Canvas.FillRect({cell.Left, cell.Top, cell.Right + 1, cell.Bottom + 1});
     Canvas.SetBrushColor(brush);
 
+    std::optional<Bitmap> picture;
     const uint8_t fast = PreviewMode == 1 ? flag_gpvhs : flag_gprths;
-    if (fast == 1) {
-        int32_t compression = 0;
-        {
-            std::lock_guard lock(ReadThread->ListLock());
-            if (const CFinfo* info = ReadThread->InfoAt(index)) compression = info->Info.Compression;
-        }
-        if (!ReadThumbnail(offset, compression)) throw Exception(MsgNoThumbnail);
-    } else {
-        Picture picture;
-        picture.LoadFromFile(FolderPath + name);
-        // A picture without pixels leaves the cell white.
-        if (picture.Graphic() && !picture.Graphic()->Empty()) {
-            const ::Rect box = FitThumbRect(picture.Width(), picture.Height(), w, h);
-            Bitmap scratch(*ScratchBitmap, 24, PixelFormat::pf24bit);
-            scratch.Canvas().StretchDraw(box, *picture.Graphic());
-            *ScratchBitmap = scratch.Image();
-        }
+    if (fast != 1 && w > 0 && h > 0) {
+        BuiltThumb drawn = CellPicture(Col, Row, name, QSize(w, h));
+        if (drawn.Built) picture = std::move(drawn.Thumb);
     }
-    const Bitmap thumb(*ScratchBitmap, 24, PixelFormat::pf24bit);
-    if (PreviewMode == 1) StretchOnto(Canvas, cell, thumb, flag_gpvfc, val_pvbmode);
-    else StretchOnto(Canvas, cell, thumb, flag_gprtfc, val_prtbmode);
+    // A picture that does not load prints as the grid shows it: its stored thumbnail (or the icon
+    // that stands in for it), else nothing but its name and number.
+    if (!picture && offset != -1) picture = StoredThumbnail(index, offset);
+    if (picture) {
+        if (PreviewMode == 1) StretchOnto(Canvas, cell, *picture, flag_gpvfc, val_pvbmode);
+        else StretchOnto(Canvas, cell, *picture, flag_gprtfc, val_prtbmode);
+    }
 
     QFont& font = Canvas.Font();
     const qreal size = font.pointSizeF();
@@ -217,8 +275,9 @@ void Tmainf_f1::pm1_printClick() {
     LowerThreadPriority();
     ScopeExit priority([this] { RestoreThreadPriority(); });
     PreviewMode = 0;
-    if (!RunPrintDialog(this)) return;
-    PrintDocument(val_pnum, [this] { PrintSelectedImages(); });
+    const std::unique_ptr<Trunprt2_f1> dialog = AskPrint(this);
+    if (!dialog) return;
+    PrintDocument(*dialog, [this] { PrintSelectedImages(); });
 }
 
 void Tmainf_f1::PrintSelectedImages() {
@@ -233,6 +292,7 @@ void Tmainf_f1::PrintMarkedImages() {
         if (!first) CurrentPrinter().NewPage();
         first = false;
         PrintCellImage(col, row, cols);
+        PrintIdle();
     });
 }
 

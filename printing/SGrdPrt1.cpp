@@ -73,7 +73,31 @@ void ZVStrGridPrt1::CalcPages() {
     colStart_ = Breaks(true);
     const int64_t pages = int64_t(colStart_.size()) * int64_t(rowStart_.size());
     if (pages > std::numeric_limits<int32_t>::max()) throw EPrinter(QStringLiteral("The grid needs too many pages"));
-    pageCount_ = int32_t(pages);
+    pages_ = PrintedPages();
+}
+
+std::vector<std::pair<int32_t, int32_t>> ZVStrGridPrt1::PrintedPages() const {
+    std::vector<std::pair<int32_t, int32_t>> pages;
+    for (int32_t cp = 1; cp <= ColPages(); ++cp)
+        for (int32_t rp = 1; rp <= RowPages(); ++rp)
+            if (!OnCellHolds || PageHolds(cp, rp)) pages.emplace_back(cp, rp);
+    if (pages.empty()) pages.emplace_back(1, 1);
+    return pages;
+}
+
+bool ZVStrGridPrt1::PageHolds(int32_t cp, int32_t rp) const {
+    for (int32_t r = RowStart(rp); r <= LastRow(rp); ++r)
+        for (int32_t c = ColStart(cp); c <= LastCol(cp); ++c)
+            if (OnCellHolds(c, r)) return true;
+    return false;
+}
+
+int32_t ZVStrGridPrt1::LastCol(int32_t cp) const {
+    return cp == ColPages() ? targetGrid_->ColCount() - 1 : ColStart(cp + 1) - 1;
+}
+
+int32_t ZVStrGridPrt1::LastRow(int32_t rp) const {
+    return rp == RowPages() ? targetGrid_->RowCount() - 1 : RowStart(rp + 1) - 1;
 }
 
 std::vector<int32_t> ZVStrGridPrt1::Breaks(bool across) const {
@@ -119,17 +143,16 @@ void ZVStrGridPrt1::Print() {
     CanvasScope scope(pageCanvas_, &printer.Canvas());
     pageScaleX_ = pageScaleY_ = 1;
     CalcPages();
-    for (int32_t cp = 1; cp <= ColPages(); ++cp)
-        for (int32_t rp = 1; rp <= RowPages(); ++rp) {
-            if (cp > 1 || rp > 1) printer.NewPage();
-            DrawPageAt(cp, rp);
-        }
+    for (int32_t pageNo = 1; pageNo <= PageCount(); ++pageNo) {
+        if (pageNo > 1) printer.NewPage();
+        DrawPageNo(pageNo);
+    }
 }
 
 void ZVStrGridPrt1::DrawPage(QImage& bitmap, int32_t PageNo) {
     if (!targetGrid_) return;
     CalcPages();
-    if (PageNo < 1 || PageNo > pageCount_) return;
+    if (PageNo < 1 || PageNo > PageCount()) return;
     // The picture stands for a bitmap of the screen, so it has the screen's resolution.
     const int32_t bmpDpiX = Trunc(Extended(screenDpiX_) * screenRatioX_ / 1000);
     const int32_t bmpDpiY = Trunc(Extended(screenDpiY_) * screenRatioY_ / 1000);
@@ -146,72 +169,82 @@ void ZVStrGridPrt1::DrawPage(QImage& bitmap, int32_t PageNo) {
     bitmap.setDotsPerMeterX(qRound(screenDpiX_ / 0.0254));
     bitmap.setDotsPerMeterY(qRound(screenDpiY_ / 0.0254));
     pageRect_ = QRect(0, 0, width, height);
-    colPage_ = (PageNo - 1) / RowPages() + 1;
-    rowPage_ = (PageNo - 1) % RowPages() + 1;
     QPainter painter(&bitmap);
     CanvasScope scope(pageCanvas_, &painter);
     painter.setFont(targetGrid_->font());
     ClearPage();
-    DrawPageAt(colPage_, rowPage_);
+    DrawPageNo(PageNo);
 }
 
-void ZVStrGridPrt1::DrawPageAt(int32_t cp, int32_t rp) {
-    if (!targetGrid_) return;
-    const StringGrid& grid = *targetGrid_;
+void ZVStrGridPrt1::DrawPageNo(int32_t pageNo) {
+    pageNo_ = pageNo;
+    colPage_ = pages_.at(pageNo - 1).first;
+    rowPage_ = pages_.at(pageNo - 1).second;
     textDX_ = Trunc(mojiLeft_ * scaleX_ * pageScaleX_);
     textDY_ = Trunc(mojiTop_ * scaleY_ * pageScaleY_);
-    colPage_ = cp;
-    rowPage_ = rp;
+    cells_ = LayOutPage(colPage_, rowPage_);
     SetPageFont();
     if (OnBeginPage) OnBeginPage(this);
     SetPageFont();  // a handler's font does not reach the cells
-    const int32_t lastRow = rp == RowPages() ? grid.RowCount() - 1 : RowStart(rp + 1) - 1;
-    const int32_t lastCol = cp == ColPages() ? grid.ColCount() - 1 : ColStart(cp + 1) - 1;
-    Cursor cursor{0, Extended(Trunc(marginsPx_.top() * pageScaleY_)), 0, 0};
-    if (drawFixedArea_)
-        for (int32_t r = 0; r < grid.FixedRows(); ++r) DrawRowAt(cursor, r, cp, lastCol);
-    for (int32_t r = RowStart(rp); r <= lastRow; ++r) DrawRowAt(cursor, r, cp, lastCol);
+    for (const TSGPCell& cell : cells_) DrawCell(cell);
     if (OnEndPage) OnEndPage(this);
 }
 
-void ZVStrGridPrt1::DrawRowAt(Cursor& cursor, int32_t row, int32_t cp, int32_t lastCol) {
+std::vector<TSGPCell> ZVStrGridPrt1::LayOutPage(int32_t cp, int32_t rp) const {
+    const StringGrid& grid = *targetGrid_;
+    std::vector<TSGPCell> cells;
+    const int32_t lastCol = LastCol(cp);
+    Cursor cursor{0, Extended(Trunc(marginsPx_.top() * pageScaleY_)), 0, 0};
+    if (drawFixedArea_)
+        for (int32_t r = 0; r < grid.FixedRows(); ++r) LayOutRow(cells, cursor, r, cp, lastCol);
+    for (int32_t r = RowStart(rp); r <= LastRow(rp); ++r) LayOutRow(cells, cursor, r, cp, lastCol);
+    return cells;
+}
+
+void ZVStrGridPrt1::LayOutRow(std::vector<TSGPCell>& cells, Cursor& cursor, int32_t row, int32_t cp,
+                              int32_t lastCol) const {
     const StringGrid& grid = *targetGrid_;
     cursor.X = marginsPx_.left() * pageScaleX_;
     cursor.H = grid.RowHeights(row) * scaleY_ * pageScaleY_;
     if (drawFixedArea_)
-        for (int32_t c = 0; c < grid.FixedCols(); ++c) DrawCellAt(cursor, row, c, true);
+        for (int32_t c = 0; c < grid.FixedCols(); ++c) LayOutCell(cells, cursor, row, c, true);
     for (int32_t c = ColStart(cp); c <= lastCol; ++c)
-        DrawCellAt(cursor, row, c, c < grid.FixedCols() || row < grid.FixedRows());
+        LayOutCell(cells, cursor, row, c, c < grid.FixedCols() || row < grid.FixedRows());
     cursor.Y += cursor.H;
 }
 
-void ZVStrGridPrt1::DrawCellAt(Cursor& cursor, int32_t row, int32_t col, bool fixed) {
+void ZVStrGridPrt1::LayOutCell(std::vector<TSGPCell>& cells, Cursor& cursor, int32_t row, int32_t col,
+                               bool fixed) const {
     cursor.W = targetGrid_->ColWidths(col) * scaleX_ * pageScaleX_;
     const int32_t left = Trunc(cursor.X);
     const int32_t top = Trunc(cursor.Y);
-    const QRect rect(left, top, Trunc(cursor.W), Trunc(cursor.Y + cursor.H) - top);
-    if (OnDrawCell) {
-        OnDrawCell(col, row, rect);
-    } else {
-        QPainter& canvas = *pageCanvas_;
-        canvas.save();
-        const QString text = targetGrid_->Cells(col, row);
-        if (!text.isEmpty()) {
-            canvas.setClipRect(rect);
-            canvas.drawText(QPoint(left + textDX_, top + textDY_ + canvas.fontMetrics().ascent()), text);
-            canvas.setClipping(false);
-        }
-        QPen pen = canvas.pen();
-        pen.setWidth(fixed ? fixedGridWidth_ : normalGridWidth_);
-        canvas.setPen(pen);
-        canvas.setBrush(Qt::NoBrush);
-        // The frame reaches one pixel past the cell, onto the edge it shares with the next cell.
-        const int32_t right = Trunc(cursor.X + cursor.W + 1);
-        const int32_t bottom = Trunc(cursor.Y + cursor.H + 1);
-        canvas.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
-        canvas.restore();
-    }
+    // The frame reaches one pixel past the cell, onto the edge it shares with the next cell.
+    const int32_t right = Trunc(cursor.X + cursor.W + 1);
+    const int32_t bottom = Trunc(cursor.Y + cursor.H + 1);
+    cells.push_back({col, row, QRect(left, top, Trunc(cursor.W), Trunc(cursor.Y + cursor.H) - top),
+                     QRect(left, top, right - left - 1, bottom - top - 1), fixed});
     cursor.X += cursor.W;
+}
+
+void ZVStrGridPrt1::DrawCell(const TSGPCell& cell) {
+    if (OnDrawCell) {
+        OnDrawCell(cell.Col, cell.Row, cell.Rect);
+        return;
+    }
+    QPainter& canvas = *pageCanvas_;
+    canvas.save();
+    const QString text = targetGrid_->Cells(cell.Col, cell.Row);
+    if (!text.isEmpty()) {
+        canvas.setClipRect(cell.Rect);
+        canvas.drawText(QPoint(cell.Rect.left() + textDX_, cell.Rect.top() + textDY_ + canvas.fontMetrics().ascent()), text);
+        canvas.setClipping(false);
+    }
+    QPen pen = canvas.pen();
+    pen.setWidth(cell.Fixed ? fixedGridWidth_ : normalGridWidth_);
+    canvas.setPen(pen);
+    canvas.setBrush(Qt::NoBrush);
+    canvas.drawRect(cell.Frame);
+    canvas.restore();
 }
 
 void ZVStrGridPrt1::SetPageFont() {

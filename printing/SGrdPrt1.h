@@ -9,6 +9,7 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 class ZVStrGridPrt1;
@@ -16,6 +17,16 @@ class ZVStrGridPrt1;
 // Draws one cell on PageCanvas inside Rect (the cell on the page, in the page's pixels).
 using TSGPCellDrawEvent = std::function<void(int32_t ACol, int32_t ARow, const QRect& Rect)>;
 using TSGPNotifyEvent = std::function<void(ZVStrGridPrt1* Sender)>;
+// True when the cell holds something to print.
+using TSGPCellTestEvent = std::function<bool(int32_t ACol, int32_t ARow)>;
+
+// One cell of a page as it is drawn: Rect is the cell, Frame the rectangle of its frame (one pixel
+// wider and higher), both in the page's pixels.
+struct TSGPCell {
+    int32_t Col, Row;
+    QRect Rect, Frame;
+    bool Fixed;
+};
 
 class ZVStrGridPrt1 : public QObject {
 public:
@@ -61,6 +72,9 @@ public:
     TSGPNotifyEvent OnBeginPage;
     TSGPNotifyEvent OnEndPage;
     TSGPCellDrawEvent OnDrawCell;
+    // With a handler, a page none of whose own cells (the repeated fixed ones aside) holds anything
+    // is left out; a grid where no cell holds anything keeps its first page.
+    TSGPCellTestEvent OnCellHolds;
 
     // The canvas of the page being drawn; null outside Print and DrawPage.
     QPainter* PageCanvas() const { return pageCanvas_; }
@@ -82,7 +96,8 @@ public:
     int32_t RowPage() const { return rowPage_; }
     int32_t ColPages() const { return int32_t(colStart_.size()); }
     int32_t RowPages() const { return int32_t(rowStart_.size()); }
-    int32_t PageCount() const { return pageCount_; }
+    // The pages printed, which OnCellHolds may make fewer than ColPages x RowPages.
+    int32_t PageCount() const { return int32_t(pages_.size()); }
     // First grid column (row) of a column (row) page, pages from 1.
     int32_t ColStart(int32_t page) const { return colStart_.at(page - 1); }
     int32_t RowStart(int32_t page) const { return rowStart_.at(page - 1); }
@@ -94,8 +109,11 @@ public:
     // Sizes the picture to the printer page at screen resolution and draws page PageNo (from 1) into it;
     // a page number out of range leaves the picture and the current page as they were.
     void DrawPage(QImage& bitmap, int32_t PageNo);
-    bool HasNextPage() const { return rowPage_ < RowPages() || colPage_ < ColPages(); }
-    bool HasPrevPage() const { return rowPage_ > 1 || colPage_ > 1; }
+    // Whether a page follows or precedes the one last drawn.
+    bool HasNextPage() const { return pageNo_ < PageCount(); }
+    bool HasPrevPage() const { return pageNo_ > 1; }
+    // The cells of the page being drawn, in the order they are drawn; valid from OnBeginPage on.
+    const std::vector<TSGPCell>& PageCells() const { return cells_; }
 
 private:
     struct Cursor {
@@ -103,9 +121,16 @@ private:
     };
     // The first cell of every page along one axis.
     std::vector<int32_t> Breaks(bool across) const;
-    void DrawPageAt(int32_t cp, int32_t rp);
-    void DrawRowAt(Cursor& cursor, int32_t row, int32_t cp, int32_t lastCol);
-    void DrawCellAt(Cursor& cursor, int32_t row, int32_t col, bool fixed);
+    // The column page and row page of every page printed, column pages outer.
+    std::vector<std::pair<int32_t, int32_t>> PrintedPages() const;
+    bool PageHolds(int32_t cp, int32_t rp) const;
+    int32_t LastCol(int32_t cp) const;
+    int32_t LastRow(int32_t rp) const;
+    void DrawPageNo(int32_t pageNo);
+    std::vector<TSGPCell> LayOutPage(int32_t cp, int32_t rp) const;
+    void LayOutRow(std::vector<TSGPCell>& cells, Cursor& cursor, int32_t row, int32_t cp, int32_t lastCol) const;
+    void LayOutCell(std::vector<TSGPCell>& cells, Cursor& cursor, int32_t row, int32_t col, bool fixed) const;
+    void DrawCell(const TSGPCell& cell);
     void SetPageFont();
     void ClearPage();
 
@@ -122,7 +147,9 @@ private:
     QMargins marginsPx_;
     int32_t printerDpiX_ = 0, printerDpiY_ = 0, screenDpiX_ = 0, screenDpiY_ = 0;
     int32_t printableWidth_ = 0, printableHeight_ = 0;
-    int32_t colPage_ = 0, rowPage_ = 0, pageCount_ = 0;
+    int32_t colPage_ = 0, rowPage_ = 0, pageNo_ = 0;
     std::vector<int32_t> colStart_, rowStart_;
+    std::vector<std::pair<int32_t, int32_t>> pages_;
+    std::vector<TSGPCell> cells_;
     int textDX_ = 0, textDY_ = 0;
 };

@@ -70,4 +70,45 @@ TEST(QtPrinterPdf, AsksForTheFileOfEveryDocumentAndKeepsTheEarlierOne) {
     EXPECT_EQ(dialogs.proposedNames.size(), 3u);
 }
 
+// Prints one page with a dark square on it.
+void PrintOnePage(Printer& printer) {
+    printer.BeginDoc();
+    printer.Canvas().fillRect(QRect(0, 0, 400, 400), Qt::black);
+    printer.EndDoc();
+}
+
+TEST(QtPrinterPdf, ADocumentNotWrittenWholeFailsAndTheNextOneStartsClean) {
+    if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    TestFolder folder;
+    QtPrinter printer;
+    // Every write to /dev/full fails as on a full disk.
+    printer.SetOutputFileName("/dev/full");
+    try {
+        PrintOnePage(printer);
+        ADD_FAILURE() << "the print on a full device ended without an error";
+    } catch (const EPrinter& e) {
+        EXPECT_TRUE(e.Message().contains("/dev/full")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(printer.Printing());
+    EXPECT_TRUE(QFile::exists("/dev/full"));  // only a regular file is removed
+    for (const char* name : {"one.pdf", "two.pdf"}) {
+        printer.SetOutputFileName(folder.FilePath(name));
+        PrintOnePage(printer);
+        EXPECT_EQ(RenderPdfPages(folder.FilePath(name), 10).size(), 1u) << name;
+    }
+}
+
+TEST(QtPrinterPdf, AFileThatCannotBeMadeIsAskedForAgainNextTime) {
+    TestFolder folder;
+    ScriptedDialogs dialogs;
+    dialogs.fileNames = {folder.FilePath("missing/out.pdf"), folder.FilePath("out.pdf")};
+    QtPrinter printer;
+    printer.SetOutputFileName(QString());
+    EXPECT_THROW(printer.BeginDoc(), EPrinter);
+    EXPECT_FALSE(printer.Printing());
+    PrintOnePage(printer);
+    EXPECT_EQ(dialogs.proposedNames.size(), 2u);
+    EXPECT_EQ(RenderPdfPages(folder.FilePath("out.pdf"), 10).size(), 1u);
+}
+
 }  // namespace

@@ -188,6 +188,31 @@ TEST_F(GridPrinterTest, PagesPrintColumnPagesOuterWithANewPageBetween) {
     EXPECT_EQ(std::make_pair(gp.ColPage(), gp.RowPage()), P(1, 1));
 }
 
+TEST_F(GridPrinterTest, PagesWhoseCellsHoldNothingAreLeftOut) {
+    grid.SetColCount(2);
+    grid.SetDefaultColWidth(200);
+    Rows({200, 200, 200});
+    printer.printable = QSize(300, 300);  // one cell a page
+    using P = std::pair<int32_t, int32_t>;
+    std::vector<P> order;
+    gp.OnBeginPage = [&](ZVStrGridPrt1* sender) { order.emplace_back(sender->ColPage(), sender->RowPage()); };
+    gp.OnCellHolds = [](int32_t c, int32_t r) { return c == 0 || r == 0; };
+    PrintDocument();
+    EXPECT_EQ(order, (std::vector<P>{{1, 1}, {1, 2}, {1, 3}, {2, 1}}));
+    EXPECT_EQ(printer.pages.size(), 4u);
+    QImage page;
+    gp.DrawPage(page, 4);
+    EXPECT_EQ(order.back(), P(2, 1));
+    EXPECT_FALSE(gp.HasNextPage());
+    EXPECT_TRUE(gp.HasPrevPage());
+    // A grid where nothing holds anything still has its first page.
+    gp.OnCellHolds = [](int32_t, int32_t) { return false; };
+    order.clear();
+    PrintDocument();
+    EXPECT_EQ(order, (std::vector<P>{{1, 1}}));
+    EXPECT_EQ(gp.PageCount(), 1);
+}
+
 TEST_F(GridPrinterTest, FailuresAreReportedInsteadOfSwallowed) {
     Rows({200, 200, 200});
     printer.printable = QSize(300, 300);

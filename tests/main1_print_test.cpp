@@ -1,6 +1,7 @@
 // Printing from the catalogue over a real folder: the list in collated copies to PDF, the print
 // corrections, failures reported instead of the done message, the list and picture previews, and
 // the pictures of the selection one a page.
+#include "baselib/ScopeExit.h"
 #include "printing/PrtPrev1.h"
 #include "printing/SGrdPrt1.h"
 #include "settings/ProgramGlobals.h"
@@ -16,12 +17,15 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPageLayout>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -226,23 +230,39 @@ TEST_F(CataloguePrinting, PrintFailuresAbortTheDocumentAndAreReported) {
     EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
     EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "NewPage", "Abort"}));
     EXPECT_FALSE(DoneShown(messages));
-    printer.failAtNewPage = 0;
-    printer.calls.clear();
+}
 
+TEST_F(CataloguePrinting, ACellWhosePictureDoesNotLoadPrintsAsTheGridShowsIt) {
+    RecordingPrinter printer;
+    pics.Write("p001.jpg", "broken");  // its stored thumbnail stays
     {
         // As when the data file could not take the thumbnail.
         std::lock_guard lock(f().ReadThread->ListLock());
         f().ReadThread->InfoAt(4)->Info.ThumbOffset = -1;
     }
-    ConfirmPrint(2);
-    try {
+    for (uint8_t fast : {0, 1}) {
+        SCOPED_TRACE(fast);
+        flag_gprths = fast;
+        printer.calls.clear();
+        messages.boxes.clear();
+        ConfirmPrint(1);
         f().mm1_file_printClick();
-        ADD_FAILURE() << "the print ended without an error";
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), "画像が読込まれていません");
+        EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "EndDoc"}));
+        EXPECT_TRUE(DoneShown(messages));
+        ASSERT_EQ(printer.pages.size(), 1u);
+        const auto& page = printer.pages[0];
+        for (int d = 0; d < Entries; ++d) {
+            const QString name = QString::asprintf("p%03d.jpg", d);
+            const auto text = std::find_if(page.texts.begin(), page.texts.end(), [&](const auto& t) { return t.text == name; });
+            ASSERT_NE(text, page.texts.end()) << d;
+            // The cell's picture: the one that reaches down to the name's line, left of it.
+            const QPoint at = text->origin.toPoint();
+            const bool picture = std::any_of(page.images.begin(), page.images.end(), [&](const QRect& r) {
+                return r.left() <= at.x() && r.right() >= at.x() && r.top() < at.y() && r.bottom() >= at.y();
+            });
+            EXPECT_EQ(picture, d != 4 || fast == 0) << d;  // entry 4 has no thumbnail, but its file
+        }
     }
-    EXPECT_EQ(printer.calls.back(), "Abort");
-    EXPECT_FALSE(DoneShown(messages));
 }
 
 TEST_F(CataloguePrinting, ListPreviewTurnsItsPages) {
@@ -256,31 +276,36 @@ TEST_F(CataloguePrinting, ListPreviewTurnsItsPages) {
         int32_t page;
         bool drawn;
     };
-    std::vector<Seen> seen;
-    WhenModal<Tprtprev1_f1>([&](Tprtprev1_f1& p) {
-        auto look = [&] {
-            const QImage page = p.PageImage->pixmap().toImage();
-            bool drawn = false;
-            for (int y = 0; y < page.height() && !drawn; y += 3)
-                for (int x = 0; x < page.width() && !drawn; x += 3) drawn = page.pixel(x, y) != qRgb(255, 255, 255);
-            seen.push_back({p.PageImage->size(), p.spb_prev_next->isEnabled(), p.spb_prev_prev->isEnabled(), p.PageNo, drawn});
-        };
-        look();
-        p.spb_prev_next->click();
-        look();
-        p.spb_prev_next->click();  // the last page: nothing further
-        look();
-        p.spb_file_end->click();
-    });
-    f().mm1_file_prtpreviewClick();
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].next);
-    EXPECT_FALSE(seen[0].prev);
-    EXPECT_EQ(seen[1].page, 2);
-    EXPECT_FALSE(seen[1].next);
-    EXPECT_TRUE(seen[1].prev);
-    EXPECT_EQ(seen[2].page, 2);
-    for (const Seen& s : seen) EXPECT_TRUE(s.drawn);
+    // From the stored thumbnails, and from the pictures' files.
+    for (uint8_t fast : {1, 0}) {
+        SCOPED_TRACE(fast);
+        flag_gpvhs = fast;
+        std::vector<Seen> seen;
+        WhenModal<Tprtprev1_f1>([&](Tprtprev1_f1& p) {
+            auto look = [&] {
+                const QImage page = p.PageImage->pixmap().toImage();
+                bool drawn = false;
+                for (int y = 0; y < page.height() && !drawn; y += 3)
+                    for (int x = 0; x < page.width() && !drawn; x += 3) drawn = page.pixel(x, y) != qRgb(255, 255, 255);
+                seen.push_back({p.PageImage->size(), p.spb_prev_next->isEnabled(), p.spb_prev_prev->isEnabled(), p.PageNo, drawn});
+            };
+            look();
+            p.spb_prev_next->click();
+            look();
+            p.spb_prev_next->click();  // the last page: nothing further
+            look();
+            p.spb_file_end->click();
+        });
+        f().mm1_file_prtpreviewClick();
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[0].next);
+        EXPECT_FALSE(seen[0].prev);
+        EXPECT_EQ(seen[1].page, 2);
+        EXPECT_FALSE(seen[1].next);
+        EXPECT_TRUE(seen[1].prev);
+        EXPECT_EQ(seen[2].page, 2);
+        for (const Seen& s : seen) EXPECT_TRUE(s.drawn);
+    }
     EXPECT_EQ(f().PreviewMode, 1);
     EXPECT_EQ(f().PreviewForm, nullptr);
     EXPECT_EQ(GridPrinter->LeftMargin(), 10);
@@ -310,6 +335,70 @@ TEST_F(CataloguePrinting, MarkedPicturesPrintOneAPageAndPreviewOneAfterTheOther)
     EXPECT_EQ(previews, 2);
     EXPECT_EQ(f().PreviewMode, 0);
     EXPECT_EQ(f().PreviewPicture, nullptr);
+}
+
+TEST_F(CataloguePrinting, APageWithoutEntriesIsNotPrinted) {
+    RecordingPrinter printer;
+    // Cells of 90 x 120 mm: two columns and two rows a page, so that the third row's right half (cells
+    // 10 and 11) holds no entry.
+    val_pcesllsz = 1;
+    num_pcesllx = 900;
+    num_pceslly = 1200;
+    ConfirmPrint(2);
+    f().mm1_file_printClick();
+    EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "NewPage", "NewPage", "NewPage", "NewPage", "NewPage", "EndDoc"}));
+    EXPECT_EQ(GridPrinter->ColPages() * GridPrinter->RowPages(), 4);
+    EXPECT_EQ(GridPrinter->PageCount(), 3);
+}
+
+TEST_F(CataloguePrinting, TheWindowIsServedWhileThePrintShowsItsProgressAndCanBeStopped) {
+    RecordingPrinter printer;
+    val_pcesllsz = 1;
+    num_pcesllx = 400;
+    num_pceslly = 1200;  // two pages
+    bool served = false;
+    int value = 0, maximum = 0;
+    // The first page's pictures wait until the window, served meanwhile, has shown the progress.
+    CatalogueWindow::jpegHeld = true;
+    CatalogueWindow::WhenReady([&] { return f().PrintDialog && CatalogueWindow::jpegWaiting > 0; },
+                               [&] {
+                                   served = true;
+                                   EXPECT_TRUE(f().PrintDialog->isVisible());
+                                   EXPECT_FALSE(f().PrintDialog->bt_ok1->isEnabled());
+                                   value = f().PrintDialog->pb_progress->value();
+                                   maximum = f().PrintDialog->pb_progress->maximum();
+                                   CatalogueWindow::jpegHeld = false;
+                                   f().PrintDialog->CancelBtn->click();
+                               });
+    ConfirmPrint(3);
+    f().mm1_file_printClick();
+    EXPECT_TRUE(served);
+    EXPECT_EQ(value, 1);
+    EXPECT_EQ(maximum, 6);
+    EXPECT_EQ(printer.calls.back(), "Abort");
+    EXPECT_FALSE(DoneShown(messages));
+    EXPECT_EQ(f().PrintDialog, nullptr);
+    EXPECT_TRUE(FolderMonitor->Active());
+}
+
+TEST_F(CataloguePrinting, APrintOnAFullDiskFailsAndTheNextPrintIsWhole) {
+    TestFolder full, room;
+    if (mount("tmpfs", full.Path().toUtf8().constData(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    ScopeExit unmount([&] { umount2(full.Path().toUtf8().constData(), MNT_DETACH); });
+    QtPrinter pdf;
+    SetPrinter(&pdf);
+    pdf.SetOutputFileName(full.FilePath("list.pdf"));
+    ConfirmPrint(1);
+    EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
+    EXPECT_FALSE(DoneShown(messages));
+    EXPECT_FALSE(QFile::exists(full.FilePath("list.pdf")));
+    pdf.SetOutputFileName(room.FilePath("list.pdf"));
+    ConfirmPrint(1);
+    f().mm1_file_printClick();
+    EXPECT_TRUE(DoneShown(messages));
+    EXPECT_EQ(RenderPdfPages(room.FilePath("list.pdf"), 10).size(), 1u);
+    EXPECT_GT(QFileInfo(room.FilePath("list.pdf")).size(), 8 << 10);
 }
 
 TEST_F(CataloguePrinting, APictureThatDoesNotLoadStopsItsPrintWithTheError) {

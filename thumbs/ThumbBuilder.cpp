@@ -135,7 +135,7 @@ Bitmap BlankThumb(const ThumbJob& job) {
     return thumb;
 }
 
-BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget) {
+BuiltThumb DrawThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget) {
     BuiltThumb result;
     result.Thumb = BlankThumb(job);
     BudgetShare share(budget);  // held until the full-size picture of a format that has one is gone
@@ -147,10 +147,21 @@ BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget
         result.ImageWidth = loaded.Width();
         result.ImageHeight = loaded.Height();
         Draw(loaded, job, result.Thumb);
-        result.Stored = StoredThumb(result.Thumb, job.val_cgrp);
         result.Built = true;
     } catch (const std::exception&) {
         result.Thumb = BlankThumb(job);
+    }
+    return result;
+}
+
+BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget) {
+    BuiltThumb result = DrawThumbnail(path, job, budget);
+    if (!result.Built) return result;
+    try {
+        result.Stored = StoredThumb(result.Thumb, job.val_cgrp);
+    } catch (const std::exception&) {
+        result.Thumb = BlankThumb(job);
+        result.Built = false;
     }
     return result;
 }

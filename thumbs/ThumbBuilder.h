@@ -39,5 +39,7 @@ Bitmap BlankThumb(const ThumbJob& job);
 // A JPEG is decoded keeping only the pixels the thumbnail takes. With a budget the decode first
 // takes its memory from it. A stopped load (see LoadScope) raises EAbort.
 BuiltThumb BuildThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget = nullptr);
+// BuildThumbnail without the stored form: Thumb alone, for a drawing at any size.
+BuiltThumb DrawThumbnail(const QString& path, const ThumbJob& job, DecodeBudget* budget = nullptr);
 // The bytes a thumbnail takes in the data file for the compression setting.
 std::vector<uint8_t> StoredThumb(const Bitmap& thumb, int32_t val_cgrp);

@@ -5,6 +5,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <limits>
@@ -42,7 +43,8 @@ Trunprt2_f1::Trunprt2_f1(QWidget* owner)
       lb6(MakeLabel(gb2, "lb6", "部", {238, 27, 28, 16})),
       bt_ok1(Named(new QPushButton(QStringLiteral("印刷実行"), this), "bt_ok1", {40, 192, 96, 28})),
       CancelBtn(Named(new QPushButton(QStringLiteral("キャンセル"), this), "CancelBtn", {152, 192, 96, 28})),
-      HelpBtn(Named(new QPushButton(QStringLiteral("ヘルプ"), this), "HelpBtn", {152, 160, 96, 28})) {
+      HelpBtn(Named(new QPushButton(QStringLiteral("ヘルプ"), this), "HelpBtn", {152, 160, 96, 28})),
+      pb_progress(Named(new QProgressBar(this), "pb_progress", {8, 164, 272, 20})) {
     setObjectName(QStringLiteral("runprt2_f1"));
     setWindowTitle(QStringLiteral("印字"));
     setFixedSize(ClientWidth, ClientHeight);
@@ -56,16 +58,38 @@ Trunprt2_f1::Trunprt2_f1(QWidget* owner)
     HelpBtn->setEnabled(false);
     HelpBtn->hide();
     bt_ok1->setDefault(true);
+    pb_progress->setFormat(QStringLiteral("%v / %m"));
+    pb_progress->hide();
 
     connect(bt_ok1, &QPushButton::clicked, this, &Trunprt2_f1::bt_ok1Click);
     connect(CancelBtn, &QPushButton::clicked, this, &Trunprt2_f1::reject);
 }
 
 void Trunprt2_f1::showEvent(QShowEvent* event) {
-    CentreOnScreen(*this);
-    SE_rvsup1->setValue(TopCorrection);
-    Se_rvsleft1->setValue(LeftCorrection);
+    if (!printing_) {
+        CentreOnScreen(*this);
+        SE_rvsup1->setValue(TopCorrection);
+        Se_rvsleft1->setValue(LeftCorrection);
+    }
     QDialog::showEvent(event);
+}
+
+void Trunprt2_f1::ShowProgress() {
+    printing_ = true;
+    setResult(mrNone);
+    for (QWidget* control : {static_cast<QWidget*>(GroupBox1), static_cast<QWidget*>(gb2), static_cast<QWidget*>(bt_ok1)})
+        control->setEnabled(false);
+    pb_progress->setRange(0, 0);  // busy until the pages are counted
+    pb_progress->show();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+}
+
+bool Trunprt2_f1::Cancelled() const { return printing_ && result() == mrCancel; }
+
+void Trunprt2_f1::NextPage(int total) {
+    pb_progress->setRange(0, total);
+    pb_progress->setValue(++pages_);
 }
 
 void Trunprt2_f1::bt_ok1Click() {

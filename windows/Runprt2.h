@@ -4,6 +4,7 @@
 
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
@@ -29,6 +30,7 @@ public:
     QPushButton* bt_ok1;
     QPushButton* CancelBtn;
     QPushButton* HelpBtn;
+    QProgressBar* pb_progress;  // the pages printed, while the print runs
 
     // Millimetres downwards and rightwards, any integer; shown when the dialog opens, stored back on OK.
     qint32 TopCorrection = 0;
@@ -37,9 +39,20 @@ public:
     // Closing other than by "印刷実行" gives mrCancel.
     void reject() override;
 
+    // Shows the dialog again without waiting, for the progress of the print it was confirmed for: its
+    // settings can no longer change, and "キャンセル" asks the print to stop.
+    void ShowProgress();
+    // A page of the print is begun, of total pages.
+    void NextPage(int total);
+    // The user asked the print under way to stop.
+    bool Cancelled() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void bt_ok1Click();
+
+    bool printing_ = false;
+    int pages_ = 0;
 };

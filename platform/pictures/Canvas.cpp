@@ -85,6 +85,12 @@ void Canvas::StretchBlt(const Rect& dest, const Bitmap& source, const Rect& srcR
         StretchImage(image, QPoint(0, 0), dest, pixels, srcRect, mode);
         return;
     }
+    // Every mode copies a picture that keeps its size pixel for pixel.
+    const QRect from = srcRect.ToQRect();
+    if (dest.Width() == from.width() && dest.Height() == from.height() && pixels.rect().contains(from)) {
+        if (!from.isEmpty()) painter_->drawImage(QPoint(dest.Left, dest.Top), pixels, from);
+        return;
+    }
     // Only the part of dest that the painter can show is computed.
     const QRect shown = painter_->worldTransform().inverted().mapRect(QRectF(painter_->window())).toAlignedRect();
     const QRect part = shown.intersected(dest.ToQRect());

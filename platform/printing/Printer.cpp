@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinterInfo>
 
@@ -40,37 +41,107 @@ QPoint QtPrinter::PrintingOffset() const { return PrintableRect().topLeft(); }
 
 void QtPrinter::BeginDoc() {
     if (printing_) throw EPrinter(MsgPrinting);
-    if (printer_.outputFormat() == QPrinter::PdfFormat && printer_.outputFileName().isEmpty()) {
+    if (ToPdf() && printer_.outputFileName().isEmpty()) {
         // Printing to a file asks for the file, for every document, as a print to a file does.
         const std::optional<QString> file = CommonDialogs().SaveFileName(nullptr, QStringLiteral("quimbo.pdf"));
         if (!file) throw EPrinter(QStringLiteral("プリンターがなく、出力先の PDF ファイルも選ばれていません"));
         printer_.setOutputFileName(*file);
         askedFile_ = true;
     }
-    if (!painter_.begin(&printer_)) throw EPrinter(QStringLiteral("The printer could not start the document"));
+    try {
+        if (ToPdf()) BeginPdf();
+        else if (!painter_.begin(&printer_)) throw EPrinter(QStringLiteral("The printer could not start the document"));
+    } catch (...) {
+        ForgetAskedFile();
+        throw;
+    }
     printing_ = true;
+}
+
+void QtPrinter::BeginPdf() {
+    pdfFile_.setFileName(printer_.outputFileName());
+    if (!pdfFile_.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw EPrinter(QStringLiteral("PDF ファイル %1 を作成できません: %2").arg(pdfFile_.fileName(), pdfFile_.errorString()));
+    pdf_ = std::make_unique<QPdfWriter>(&pdfFile_);
+    pdf_->setResolution(printer_.resolution());
+    pdf_->setPageLayout(printer_.pageLayout());
+    pdf_->setTitle(printer_.docName());
+    pdf_->setCreator(printer_.creator());
+    pdf_->setPdfVersion(printer_.pdfVersion());
+    if (!painter_.begin(pdf_.get())) {
+        ClosePdf();
+        QFile::remove(pdfFile_.fileName());
+        throw EPrinter(QStringLiteral("The printer could not start the document"));
+    }
 }
 
 void QtPrinter::NewPage() {
     if (!printing_) throw EPrinter(MsgNotPrinting);
-    if (!printer_.newPage()) throw EPrinter(QStringLiteral("The printer could not start a new page"));
+    const bool started = pdf_ ? pdf_->newPage() : printer_.newPage();
+    if (!started) throw EPrinter(QStringLiteral("The printer could not start a new page"));
 }
 
 void QtPrinter::EndDoc() {
     if (!printing_) throw EPrinter(MsgNotPrinting);
     printing_ = false;
+    if (pdf_) {
+        EndPdf();
+        return;
+    }
     const bool ended = painter_.end();
     ForgetAskedFile();
     if (!ended) throw EPrinter(QStringLiteral("The printer could not finish the document"));
 }
 
+void QtPrinter::EndPdf() {
+    const QString error = ClosePdf();
+    const QString file = pdfFile_.fileName();
+    ForgetAskedFile();
+    if (error.isEmpty()) return;
+    // A file cut short (a full disk) is no document: it goes.
+    if (QFileInfo(file).isFile()) QFile::remove(file);
+    throw EPrinter(QStringLiteral("PDF ファイル %1 を書き終えられませんでした: %2").arg(file, error));
+}
+
+QString QtPrinter::ClosePdf() {
+    const bool ended = !painter_.isActive() || painter_.end();
+    pdf_.reset();
+    const bool flushed = pdfFile_.flush();
+    pdfFile_.close();
+    QString error;
+    if (!flushed || pdfFile_.cutShort || pdfFile_.error() != QFileDevice::NoError)
+        error = pdfFile_.error() != QFileDevice::NoError ? pdfFile_.errorString() : QStringLiteral("The file could not be written whole");
+    else if (!ended)
+        error = QStringLiteral("The printer could not finish the document");
+    pdfFile_.cutShort = false;
+    pdfFile_.unsetError();
+    return error;
+}
+
+qint64 QtPrinter::PdfFile::writeData(const char* data, qint64 length) {
+    qint64 written = 0;
+    while (written < length) {
+        const qint64 part = QFile::writeData(data + written, length - written);
+        if (part <= 0) {
+            cutShort = true;
+            return written > 0 ? written : -1;
+        }
+        written += part;
+    }
+    return written;
+}
+
 void QtPrinter::Abort() {
     if (!printing_) return;
     printing_ = false;
-    printer_.abort();
-    painter_.end();
-    // A PDF engine cannot take back what it wrote: the half-made file goes.
-    if (printer_.outputFormat() == QPrinter::PdfFormat) QFile::remove(printer_.outputFileName());
+    if (pdf_) {
+        ClosePdf();
+        // A PDF writer cannot take back what it wrote: the half-made file goes.
+        if (QFileInfo(pdfFile_.fileName()).isFile()) QFile::remove(pdfFile_.fileName());
+    } else {
+        printer_.abort();
+        painter_.end();
+    }
     ForgetAskedFile();
 }
 

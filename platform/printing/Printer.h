@@ -2,11 +2,14 @@
 // The printer the program prints on, behind an interface so that tests can record the pages.
 #include "platform/text/Errors.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPoint>
 #include <QPrinter>
 #include <QSize>
 #include <QString>
+#include <memory>
 
 // A printer that cannot be measured, started, paged or ended.
 QUIMBO_EXCEPTION(EPrinter, Exception);
@@ -43,7 +46,8 @@ public:
 };
 
 // The system's printer: a queue of the print system, or a PDF file when no printer is installed
-// or a file was chosen.
+// or a file was chosen. Each PDF document is written afresh by a writer of its own, with the device's
+// page layout and resolution, and fails unless the whole file was written.
 class QtPrinter : public Printer {
 public:
     QtPrinter();
@@ -77,10 +81,27 @@ public:
 
 private:
     QRect PrintableRect() const;
+    bool ToPdf() const { return printer_.outputFormat() == QPrinter::PdfFormat; }
+    void BeginPdf();
+    void EndPdf();
+    // Ends the painting and closes the document's file; the file's error when it was not all written.
+    QString ClosePdf();
     void ForgetAskedFile();
+
+    // A file whose writes that stop short are retried once, so that the reason is kept as its error
+    // (a PDF writer takes a short write as the end of its output, silently).
+    class PdfFile : public QFile {
+    public:
+        bool cutShort = false;  // a write did not go through whole
+
+    protected:
+        qint64 writeData(const char* data, qint64 length) override;
+    };
 
     QPrinter printer_;
     QPainter painter_;
+    PdfFile pdfFile_;
+    std::unique_ptr<QPdfWriter> pdf_;  // the PDF document being written
     bool printing_ = false;
     bool askedFile_ = false;  // the output file was asked for at BeginDoc
 };

@@ -27,13 +27,16 @@ public:
     void drawTextItem(const QPointF& p, const QTextItem& item) override {
         if (!pages_.empty()) pages_.back().texts.push_back({p, item.text()});
     }
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+    void drawPixmap(const QRectF& r, const QPixmap&, const QRectF&) override { RecordImage(r); }
+    void drawImage(const QRectF& r, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { RecordImage(r); }
     void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
     void drawPath(const QPainterPath&) override {}
 
 private:
+    void RecordImage(const QRectF& r) {
+        if (!pages_.empty()) pages_.back().images.push_back(state->transform().mapRect(r).toAlignedRect());
+    }
     void Record(const QRect& r) {
         if (pages_.empty()) return;
         const bool framed = pen_.style() != Qt::NoPen;

@@ -23,6 +23,7 @@ public:
     struct Page {
         std::vector<DrawnRect> rects;
         std::vector<DrawnText> texts;
+        std::vector<QRect> images;  // where pictures were drawn
     };
 
     RecordingPrinter();
