@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -153,6 +155,51 @@ TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
         EXPECT_THROW(j.LoadFromStream(m), EAbort);
         EXPECT_EQ(gate.passes, 1);
         EXPECT_LT(m.Position(), bytes.size() / 2);  // a picture of several scans is not read through first
+    }
+}
+
+// Lets every load through, counting its looks.
+struct CountingGate : LoadGate {
+    int passes = 0;
+    bool Pass() override {
+        ++passes;
+        return true;
+    }
+};
+
+TEST(JPEGImageTest, TheGateIsPassedOnceABatchOfRows) {
+    const QImage ramp = RampImage(640, 480);
+    for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
+        CountingGate gate;
+        const LoadScope scope(&gate, 64LL << 20);
+        const JPEGImage j = Decode(EncodeJpeg(ramp, kind));
+        EXPECT_EQ(j.Height(), 480);
+        EXPECT_GE(gate.passes, 1);
+        EXPECT_LE(gate.passes, 480 / 8);
+    }
+}
+
+// Each load on a thread after loads that failed, stopped or warned decodes as the thread's first.
+TEST(JPEGImageTest, ALoadAfterFailedStoppedAndWarnedLoadsDecodesAsTheFirst) {
+    const QByteArray progressive = EncodeJpeg(RampImage(300, 200, 1), Kind::Progressive);
+    const QByteArray baseline = EncodeJpeg(RampImage(200, 300, 2), Kind::Baseline);
+    const auto first = [](const QByteArray& bytes) {
+        QImage image;
+        std::thread([&] { image = Decode(bytes).ToBitmap().Image(); }).join();
+        return image;
+    };
+    const std::pair<QByteArray, QImage> goods[] = {{progressive, first(progressive)}, {baseline, first(baseline)}};
+    for (const auto& [good, want] : goods) {
+        {
+            ClosedGate gate;
+            const LoadScope scope(&gate, 64LL << 20);
+            EXPECT_THROW(Decode(progressive), EAbort);
+        }
+        EXPECT_THROW(Decode(baseline.left(100)), EInvalidGraphic);
+        EXPECT_FALSE(Decode(progressive.left(progressive.size() / 2)).Warning().isEmpty());
+        const JPEGImage j = Decode(good);
+        EXPECT_TRUE(j.Warning().isEmpty());
+        EXPECT_EQ(j.ToBitmap().Image(), want);
     }
 }
 
