@@ -74,7 +74,7 @@ awk -v b="$b" -v v="$v" -v d="$d" 'BEGIN {
 echo "reopen of the cache:"
 timed reopen "$builder" "$folder"
 awk '{ printf "  %s s, peak %.0f MB\n", $1, $2 / 1024 }' "$scratch/reopen"
-find "$folder/build_folder" "$(dirname "$builder")/DATA.QMB" -name 'build_folder.*' 2>/dev/null |
+{ find "$folder/build_folder" "$(dirname "$builder")/DATA.QMB" -name 'build_folder.*' 2>/dev/null || true; } |
     xargs -r ls -l | awk '{ print "  " $5 " bytes  " $9 }'
 forget_cache
 
