@@ -61,16 +61,11 @@ for ((r = 0; r < rounds; ++r)); do
     run_vips vips_serial 1
 done
 
-b=$(seconds builder)
-s=$(seconds vips_serial)
-p=$(seconds vips_parallel)
-g=$(seconds gdk_parallel)
-echo "folder: $folder ($count files), $rounds rounds, medians of whole-process wall time and peak memory"
-printf '%-38s %10s %10s %10s\n' "" seconds files/s "peak MB"
-printf '%-38s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
-printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, serial" "$s" "$(rate "$s")" "$(peak_mb vips_serial)"
-printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -P$cores" "$p" "$(rate "$p")" "$(peak_mb vips_parallel)"
-printf '%-38s %10s %10s %10s\n' "gdk-pixbuf-thumbnailer, xargs -P$cores" "$g" "$(rate "$g")" "$(peak_mb gdk_parallel)"
-awk -v b="$b" -v s="$s" -v p="$p" -v g="$g" 'BEGIN {
-    printf "build_folder is %.2fx as fast as vipsthumbnail serial, %.2fx as fast as it on all cores", s / b, p / b
-    printf " and %.2fx as fast as gdk-pixbuf-thumbnailer on all cores\n", g / b }'
+table_head "folder: $folder ($count files)"
+table_row build_folder builder
+table_row "vipsthumbnail -s 128, serial" vips_serial
+table_row "vipsthumbnail -s 128, xargs -P$cores" vips_parallel
+table_row "gdk-pixbuf-thumbnailer, xargs -P$cores" gdk_parallel
+echo "build_folder is $(ratio vips_serial builder)x as fast as vipsthumbnail serial," \
+    "$(ratio vips_parallel builder)x as fast as it on all cores" \
+    "and $(ratio gdk_parallel builder)x as fast as gdk-pixbuf-thumbnailer on all cores"

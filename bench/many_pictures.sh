@@ -59,17 +59,12 @@ for ((r = 0; r < rounds; ++r)); do
 done
 rm -rf "$scratch/out"
 
-b=$(seconds builder)
-v=$(seconds vips)
-d=$(seconds decode)
-echo "first build of $count pictures, $rounds rounds, medians of whole-process wall time and peak memory"
-printf '%-48s %10s %10s %10s\n' "" seconds files/s "peak MB"
-printf '%-48s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
-printf '%-48s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -n 200 -P$cores" "$v" "$(rate "$v")" "$(peak_mb vips)"
-printf '%-48s %10s %10s %10s\n' "libjpeg decode alone, xargs -n 200 -P$cores" "$d" "$(rate "$d")" "$(peak_mb decode)"
-awk -v b="$b" -v v="$v" -v d="$d" 'BEGIN {
-    printf "build_folder is %.2fx as fast as vipsthumbnail on all cores and takes %.1fx the time of decoding alone\n",
-        v / b, b / d }'
+table_head "first build of $count pictures"
+table_row build_folder builder
+table_row "vipsthumbnail -s 128, xargs -n 200 -P$cores" vips
+table_row "libjpeg decode alone, xargs -n 200 -P$cores" decode
+echo "build_folder is $(ratio vips builder)x as fast as vipsthumbnail on all cores" \
+    "and takes $(ratio builder decode)x the time of decoding alone"
 
 echo "reopen of the cache:"
 timed reopen "$builder" "$folder"

@@ -133,13 +133,15 @@ TEST(JPEGImageTest, LoadsThroughThePictureByExtensionInAnyCase) {
     EXPECT_THROW(p.LoadFromFile(dir.FilePath("missing.jpg")), EFOpenError);
 }
 
-// Stops every load at its first look at the gate.
-struct ClosedGate : LoadGate {
-    int passes = 0;
+// Counts the looks at it; a closed gate stops every load at its first.
+struct CountingGate : LoadGate {
+    explicit CountingGate(bool open) : open(open) {}
     bool Pass() override {
         ++passes;
-        return false;
+        return open;
     }
+    const bool open;
+    int passes = 0;
 };
 
 TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
@@ -149,7 +151,7 @@ TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
     for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
         const QByteArray bytes = EncodeJpeg(noise, kind);
         MemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ClosedGate gate;
+        CountingGate gate(false);
         const LoadScope scope(&gate, 64LL << 20);
         JPEGImage j;
         EXPECT_THROW(j.LoadFromStream(m), EAbort);
@@ -158,19 +160,10 @@ TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
     }
 }
 
-// Lets every load through, counting its looks.
-struct CountingGate : LoadGate {
-    int passes = 0;
-    bool Pass() override {
-        ++passes;
-        return true;
-    }
-};
-
 TEST(JPEGImageTest, TheGateIsPassedOnceABatchOfRows) {
     const QImage ramp = RampImage(640, 480);
     for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
-        CountingGate gate;
+        CountingGate gate(true);
         const LoadScope scope(&gate, 64LL << 20);
         const JPEGImage j = Decode(EncodeJpeg(ramp, kind));
         EXPECT_EQ(j.Height(), 480);
@@ -191,7 +184,7 @@ TEST(JPEGImageTest, ALoadAfterFailedStoppedAndWarnedLoadsDecodesAsTheFirst) {
     const std::pair<QByteArray, QImage> goods[] = {{progressive, first(progressive)}, {baseline, first(baseline)}};
     for (const auto& [good, want] : goods) {
         {
-            ClosedGate gate;
+            CountingGate gate(false);
             const LoadScope scope(&gate, 64LL << 20);
             EXPECT_THROW(Decode(progressive), EAbort);
         }
