@@ -21,7 +21,7 @@ const QString MsgInvalidJpeg = QStringLiteral("JPEG 画像を読み込めませ�
 constexpr int CmykComponents = 4;
 constexpr size_t InputChunk = 64 * 1024;
 constexpr JDIMENSION SkipBatch = 64;          // rows skipped in one call
-constexpr unsigned GateEvery = 16;             // looks at the load gate that one passes it
+constexpr unsigned GateEvery = 16;             // of this many looks at the load gate, one passes it
 constexpr int64_t FixedWorkBytes = 512 * 1024;  // tables, the input chunk and the like
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back into
