@@ -6,6 +6,7 @@
 #include "support/RecordingMessages.h"
 #include "support/ScratchMount.h"
 #include "support/TestFolder.h"
+#include "support/UserSpaceMount.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <array>
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 // Readable texts in the failures.
@@ -239,6 +241,36 @@ TEST_F(ShellFiles, AReplacingMoveThatCannotCopyKeepsTheSourceAndTheOldFile) {
     EXPECT_EQ(QDir(small.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg"}));
     ASSERT_EQ(messages.boxes.size(), 2u);
     EXPECT_EQ(messages.boxes[1].text, "'" + a + "' の移動ができませんでした。\r\n" + SystemErrorText(ENOSPC));
+}
+
+// The source is the target itself seen through a user-space file system: the move must not remove
+// its only copy.
+TEST_F(ShellFiles, AReplacingMoveFromAnotherViewOfTheTargetKeepsTheFile) {
+    UserSpaceMount mirror(to.Path());
+    if (!mirror.Mounted()) GTEST_SKIP() << "needs bindfs and the right to mount";
+    to.Write("a.jpg", QByteArray(3 << 20, 'a'));
+    messages.answers = {mrYes};
+    EXPECT_EQ(ShellMoveFile(mirror.Path() + "a.jpg", to.Path()), 0);
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg"}));
+    EXPECT_EQ(to.Read("a.jpg"), QByteArray(3 << 20, 'a'));
+}
+
+TEST_F(ShellFiles, AReplacingMoveWhoseSourceCannotGoChangesNothing) {
+    ScratchMount frozen("tmpfs");
+    if (!frozen.Mounted()) GTEST_SKIP() << "needs the right to mount a file system";
+    QFile source(frozen.Path() + "a.jpg");
+    ASSERT_TRUE(source.open(QIODevice::WriteOnly));
+    source.write("new");
+    source.close();
+    ASSERT_EQ(mount("none", QFile::encodeName(frozen.Path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    to.Write("a.jpg", "old");
+    messages.answers = {mrYes};
+    EXPECT_EQ(ShellMoveFile(source.fileName(), to.Path()), 1);
+    EXPECT_EQ(to.Read("a.jpg"), "old");
+    EXPECT_TRUE(source.exists());
+    EXPECT_EQ(QDir(to.Path()).entryList(QDir::Files | QDir::Hidden), QStringList({"a.jpg"}));
+    ASSERT_EQ(messages.boxes.size(), 2u);
+    EXPECT_EQ(messages.boxes[1].text, "'" + source.fileName() + "' の移動ができませんでした。\r\n" + SystemErrorText(EROFS));
 }
 
 // 255 bytes, the longest name a file system takes.

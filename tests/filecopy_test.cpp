@@ -3,13 +3,11 @@
 #include "platform/files/FileCopy.h"
 
 #include "support/TestFolder.h"
+#include "support/UserSpaceMount.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -52,25 +50,6 @@ TEST(FileCopy, AKilledCopyLeavesNothingInTheTarget) {
     EXPECT_EQ(Everything(to.Path()), QStringList());
 }
 
-// A folder seen through a user-space file system (bindfs), which has no unnamed files.
-class UserSpaceMount {
-public:
-    UserSpaceMount() {
-        const QString bindfs = QStandardPaths::findExecutable("bindfs");
-        mounted_ = !bindfs.isEmpty() && QProcess::execute(bindfs, {under_.Path(), mount_.path()}) == 0;
-    }
-    ~UserSpaceMount() {
-        if (mounted_) QProcess::execute("fusermount", {"-u", mount_.path()});
-    }
-    bool Mounted() const { return mounted_; }
-    QString Path() const { return mount_.path() + '/'; }
-
-private:
-    TestFolder under_;
-    QTemporaryDir mount_;
-    bool mounted_ = false;
-};
-
 TEST(FileCopy, WithoutUnnamedFilesTheLeftoversOfADeadCopyAreRemovedNextTime) {
     UserSpaceMount fuse;
     if (!fuse.Mounted()) GTEST_SKIP() << "needs bindfs and the right to mount";
@@ -90,6 +69,19 @@ TEST(FileCopy, WithoutUnnamedFilesTheLeftoversOfADeadCopyAreRemovedNextTime) {
     EXPECT_EQ(CopyRegularFile(src, fuse.Path() + name, false), 0);
     EXPECT_EQ(Everything(fuse.Path()), QStringList({".quimbo-part-busybusy", name}));
     EXPECT_EQ(QFileInfo(fuse.Path() + name).size(), 3 << 20);
+}
+
+// The last flush can take long on a slow disk: a cancel that comes during it keeps the copy from
+// its name, and a cancel heard after any chunk leaves nothing either.
+TEST(FileCopy, ACancelHeardAtAnyPointLeavesNoTarget) {
+    TestFolder from, to;
+    const QString src = from.Write("a.jpg", QByteArray(2 << 20, 'a'));
+    for (int stopAt : {1, 2, 3}) {
+        int calls = 0;
+        EXPECT_EQ(CopyRegularFile(src, to.FilePath("a.jpg"), false, [&](int64_t, int64_t) { return ++calls < stopAt; }), ECANCELED)
+            << stopAt;
+        EXPECT_EQ(Everything(to.Path()), QStringList()) << stopAt;
+    }
 }
 
 }  // namespace

@@ -36,16 +36,19 @@ bool IsTempName(const char* name) {
 // told from one in use; an unnamed one leaves nothing behind at all.
 class TargetFile {
 public:
-    explicit TargetFile(const QString& folder) : folder_(Native(folder)) {
-        fd_ = open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            flock(fd_, LOCK_EX);
-            return;
-        }
-        // Without unnamed files here (or in the kernel), a short hidden name.
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-            error_ = errno;
-            return;
+    // named: a short hidden name from the start, for a file that must outlive its source's removal.
+    explicit TargetFile(const QString& folder, bool named = false) : folder_(Native(folder)) {
+        if (!named) {
+            fd_ = open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd_ >= 0) {
+                flock(fd_, LOCK_EX);
+                return;
+            }
+            // Without unnamed files here (or in the kernel), a short hidden name.
+            if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+                error_ = errno;
+                return;
+            }
         }
         error_ = WithNewName([this] {
             fd_ = open(name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -78,6 +81,13 @@ public:
                                   : RenameNoReplace(QFile::decodeName(name_), QFile::decodeName(dst));
         if (error == 0) name_.clear();
         return error;
+    }
+
+    // Keeps a named file that could not take its target's name under a visible one, the hidden
+    // name without its dot, which no cleaner takes.
+    void Keep() {
+        const QByteArray dir = name_.left(name_.lastIndexOf('/') + 1);
+        if (RenameNoReplace(QFile::decodeName(name_), QFile::decodeName(dir + name_.mid(dir.size() + 1))) == 0) name_.clear();
     }
 
 private:
@@ -123,39 +133,76 @@ int WriteAll(int fd, const char* data, ssize_t size) {
     return 0;
 }
 
+// Each chunk goes to the disk while the next is read, and the one before is waited for, so that
+// the last flush is short and a cancel is heard throughout.
 int CopyContents(int from, int to, int64_t total, const CopyTicker& ticker) {
     std::vector<char> buffer(CopyChunk);
-    int64_t copied = 0;
+    int64_t copied = 0, previous = 0;
     for (;;) {
         const ssize_t n = read(from, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return errno;
         if (n == 0) return 0;
         if (const int error = WriteAll(to, buffer.data(), n)) return error;
+        // Only a hint: the final fsync reports what failed.
+        sync_file_range(to, copied, n, SYNC_FILE_RANGE_WRITE);
+        if (copied > previous)
+            sync_file_range(to, previous, copied - previous,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        previous = copied;
         copied += n;
         if (ticker && !ticker(copied, total)) return ECANCELED;
     }
 }
 
+// Fills out with in's bytes, mode and times, and flushes it.
+int Fill(int in, const struct stat& st, TargetFile& out, const CopyTicker& ticker) {
+    int error = out.Error();
+    if (error == 0) error = CopyContents(in, out.Fd(), st.st_size, ticker);
+    if (error == 0 && fchmod(out.Fd(), st.st_mode & 07777) != 0) error = errno;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (error == 0 && futimens(out.Fd(), times) != 0) error = errno;
+    if (error == 0 && fsync(out.Fd()) != 0) error = errno;
+    // A cancel during the flush still keeps the file from its name.
+    if (error == 0 && ticker && !ticker(st.st_size, st.st_size)) error = ECANCELED;
+    return error;
+}
+
+// Opens src as a regular file: the descriptor, or -1 with error set.
+int OpenSource(const QString& src, struct stat& st, int& error) {
+    // Not blocking: a source that became a pipe must not hang the copy; it is refused.
+    const int in = open(Native(src).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    error = in < 0 ? errno : fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (error != 0 && in >= 0) close(in);
+    return error == 0 ? in : -1;
+}
+
 }  // namespace
 
 int CopyRegularFile(const QString& src, const QString& dst, bool replace, const CopyTicker& ticker) {
-    // Not blocking: a source that became a pipe must not hang the copy; it is refused below.
-    const int in = open(Native(src).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) return errno;
     struct stat st {};
-    int error = fstat(in, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
-    if (error == 0) {
-        TargetFile out(QFileInfo(dst).path());
-        error = out.Error();
-        if (error == 0) error = CopyContents(in, out.Fd(), st.st_size, ticker);
-        if (error == 0 && fchmod(out.Fd(), st.st_mode & 07777) != 0) error = errno;
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (error == 0 && futimens(out.Fd(), times) != 0) error = errno;
-        if (error == 0 && fsync(out.Fd()) != 0) error = errno;
-        if (error == 0) error = out.Publish(Native(dst), replace);
-    }
+    int error = 0;
+    const int in = OpenSource(src, st, error);
+    if (in < 0) return error;
+    TargetFile out(QFileInfo(dst).path());
+    error = Fill(in, st, out, ticker);
+    if (error == 0) error = out.Publish(Native(dst), replace);
     close(in);
+    return error;
+}
+
+int MoveByCopy(const QString& src, const QString& dst, const CopyTicker& ticker) {
+    struct stat st {};
+    int error = 0;
+    const int in = OpenSource(src, st, error);
+    if (in < 0) return error;
+    TargetFile out(QFileInfo(dst).path(), true);
+    error = Fill(in, st, out, ticker);
+    close(in);
+    if (error == 0 && unlink(Native(src).constData()) != 0) error = errno;
+    if (error != 0) return error;
+    error = out.Publish(Native(dst), true);
+    if (error != 0) out.Keep();
     return error;
 }
 

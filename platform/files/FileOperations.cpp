@@ -41,15 +41,17 @@ QString FailureText(FileOperation operation, const QString& path, int error) {
 
 // A move to another file system copies, then removes the source. When the source cannot be
 // removed, a copy that replaced nothing goes again so that the file stays in one place; one that
-// replaced a file stays, since the source is kept either way.
+// replaces a file removes the source before the copy takes the target's name, since the source
+// may be the target seen through another file system.
 int MoveFileTo(const QString& src, const QString& dst, bool replace, const CopyTicker& ticker) {
     const int error = replace ? (rename(Native(src).constData(), Native(dst).constData()) == 0 ? 0 : errno)
                               : RenameNoReplace(src, dst);
     if (error != EXDEV && error != EPERM && error != EOPNOTSUPP) return error;
-    if (const int copied = CopyRegularFile(src, dst, replace, ticker)) return copied;
+    if (replace) return MoveByCopy(src, dst, ticker);
+    if (const int copied = CopyRegularFile(src, dst, false, ticker)) return copied;
     if (unlink(Native(src).constData()) != 0) {
         const int removeError = errno;
-        if (!replace) unlink(Native(dst).constData());
+        unlink(Native(dst).constData());
         return removeError;
     }
     return 0;
