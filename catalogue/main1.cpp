@@ -1,6 +1,7 @@
 #include "catalogue/main1.h"
 
 #include "catalogue/CellPictures.h"
+#include "platform/files/FileOpProgress.h"
 #include "platform/ui/FormStyle.h"
 
 #include "platform/ui/Application.h"
@@ -39,10 +40,20 @@ QImage* ScratchBitmap = nullptr;
 uint8_t FolderChangeRefresh = 0;
 int32_t ScrollBarWidth = 0;
 
-MonitorPaused::MonitorPaused() : wasActive_(FolderMonitor->Active()) { FolderMonitor->SetActive(false); }
+MonitorPaused::MonitorPaused() {
+    if (depth_++ == 0) wanted_ = FolderMonitor->Active();
+    FolderMonitor->SetActive(false);
+}
 
 MonitorPaused::~MonitorPaused() {
-    if (FolderMonitor) FolderMonitor->SetActive(wasActive_);
+    if (--depth_ == 0 && FolderMonitor) FolderMonitor->SetActive(wanted_);
+}
+
+void MonitorPaused::Want(bool active) {
+    if (depth_ > 0)
+        wanted_ = active;
+    else
+        FolderMonitor->SetActive(active);
 }
 
 namespace {
@@ -278,6 +289,7 @@ void Tmainf_f1::closeEvent(QCloseEvent* event) {
 void Tmainf_f1::FormClose() {
     if (Closing == 1) return;
     Closing = 1;
+    FileOpProgress::AbandonAll();  // a copy or move under way stops, leaving no part of a file
     trv_show = FolderView->isVisible() ? 1 : 0;
     FolderView->close();
     SaveProgressPosition();

@@ -396,7 +396,8 @@ extern QImage* ScratchBitmap;
 extern uint8_t FolderChangeRefresh;  // flag_fdrew when the window was made; a change counts from the next start
 extern int32_t ScrollBarWidth;       // what the grid's border and vertical scroll bar take
 
-// Turns the folder monitor off until the scope ends, then back to the state it had.
+// Turns the folder monitor off while one lives. The last to end gives it the state it had when the
+// first began, or the one wanted meanwhile (a build that ended, another that began).
 class MonitorPaused {
 public:
     MonitorPaused();
@@ -404,6 +405,10 @@ public:
     MonitorPaused(const MonitorPaused&) = delete;
     MonitorPaused& operator=(const MonitorPaused&) = delete;
 
+    // Turns the monitor on or off now, or once no pause lives.
+    static void Want(bool active);
+
 private:
-    bool wasActive_;
+    static inline int depth_ = 0;
+    static inline bool wanted_ = false;
 };

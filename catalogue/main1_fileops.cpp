@@ -38,6 +38,19 @@ void RefuseName(const QString& name) { ShowErrorWithBeep(QStringLiteral("'%1' „Å
 
 QString FileName(const QString& path) { return QFileInfo(path).fileName(); }
 
+// The open folder and its builder when an operation starts. The operation serves events, during
+// which another folder (or the same one afresh) may open: what follows it by name is then skipped.
+class OpenFolder {
+public:
+    explicit OpenFolder(const Tmainf_f1& f) : f_(f), builder_(f.ReadThread.get()), path_(f.FolderPath) {}
+    bool Unchanged() const { return f_.FolderLoaded == 1 && f_.ReadThread.get() == builder_ && f_.FolderPath == path_; }
+
+private:
+    const Tmainf_f1& f_;
+    const DReadThread* builder_;
+    QString path_;
+};
+
 // A comment left under the new name is of a file gone meanwhile (a rename never replaces a file):
 // it goes to the Trash, where it can be restored, and makes room.
 void RenameComment(DReadThread* builder, const QString& oldName, const QString& newName) {
@@ -183,19 +196,21 @@ void Tmainf_f1::MoveMarkedFiles(const QString& Target) {
     if (paths.isEmpty()) return;
     std::vector<std::optional<MovedEntry>> comments;
     for (const QString& path : paths) comments.push_back(CommentsOf(ReadThread.get(), FileName(path)));
+    const OpenFolder opened(*this);
     std::vector<bool> done;
     ShellFileOperation(paths, {Target}, FO_MOVE, &done);
+    const bool same = opened.Unchanged();
     QStringList moved;
     std::vector<MovedEntry> carried;
     for (int i = 0; i < paths.size(); ++i) {
         if (!done[size_t(i)]) continue;
         if (comments[size_t(i)]) carried.push_back(*comments[size_t(i)]);
-        RemoveEntry(ReadThread.get(), FileName(paths[i]));
+        if (same) RemoveEntry(ReadThread.get(), FileName(paths[i]));
         moved.append(paths[i]);
     }
     const std::exception_ptr failed = CarryComments(Target, carried);
     CloseImageWindowsOfPaths(moved);
-    ReloadFolder(1);
+    if (same) ReloadFolder(1);
     if (failed) std::rethrow_exception(failed);
 }
 
@@ -288,12 +303,14 @@ bool Tmainf_f1::RemoveCellFile(int32_t Col, int32_t Row, int32_t ColCount) {
     if (name.isEmpty()) return false;
     const MonitorPaused guard;
     const QString path = FolderPath + name;
+    const OpenFolder opened(*this);
     const bool deleted = ShellDeleteFile(path) == 0;
+    const bool same = opened.Unchanged();
     if (deleted) {
-        TrashComment(ReadThread.get(), name);
+        if (same) TrashComment(ReadThread.get(), name);
         CloseImageWindowsOfPath(path);
     }
-    ReloadFolder(1);
+    if (same) ReloadFolder(1);
     return deleted;
 }
 
@@ -310,17 +327,21 @@ void Tmainf_f1::DeleteMarkedFiles() {
     const MonitorPaused guard;
     const QStringList paths = MarkedPathsBackwards(*this);
     if (paths.isEmpty()) return;
+    const OpenFolder opened(*this);
     std::vector<bool> done;
     ShellFileOperation(paths, {}, FO_DELETE, &done);
+    const bool same = opened.Unchanged();
     QStringList deleted;
     for (int i = 0; i < paths.size(); ++i) {
         if (!done[size_t(i)]) continue;
-        TrashComment(ReadThread.get(), FileName(paths[i]));
-        RemoveEntry(ReadThread.get(), FileName(paths[i]));
+        if (same) {
+            TrashComment(ReadThread.get(), FileName(paths[i]));
+            RemoveEntry(ReadThread.get(), FileName(paths[i]));
+        }
         deleted.append(paths[i]);
     }
     CloseImageWindowsOfPaths(deleted);
-    ReloadFolder(1);
+    if (same) ReloadFolder(1);
 }
 
 namespace {
@@ -330,12 +351,14 @@ namespace {
 void DeleteShownFiles(Tmainf_f1& f, const QStringList& paths) {
     if (paths.isEmpty()) return;
     const MonitorPaused guard;
+    const OpenFolder opened(f);
     std::vector<bool> done;
     ShellFileOperation(paths, {}, FO_DELETE, &done);
+    const bool same = opened.Unchanged();
     for (int i = 0; i < paths.size(); ++i) {
         if (!done[size_t(i)]) continue;
         const QString name = FileName(paths[i]);
-        if (f.FolderLoaded == 1 && f.ReadThread && f.FolderPath + name == paths[i]) {
+        if (same && f.ReadThread && f.FolderPath + name == paths[i]) {
             TrashComment(f.ReadThread.get(), name);
             RemoveEntry(f.ReadThread.get(), name);
         }

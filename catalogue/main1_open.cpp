@@ -79,8 +79,8 @@ void Tmainf_f1::FolderViewFolderChange(QObject*, const QString& Dir, bool) {
 }
 
 void Tmainf_f1::ReloadFolder(uint8_t Refresh) {
-    // Nothing was opened yet: there is no folder to read again.
-    if (FolderPath.isEmpty()) return;
+    // Nothing was opened yet, or the program ends: there is no folder to read again.
+    if (FolderPath.isEmpty() || Closing == 1) return;
     FolderMonitor->SetActive(false);
     StopThread();
     if (Refresh == 0) {
@@ -95,7 +95,7 @@ void Tmainf_f1::ReloadFolder(uint8_t Refresh) {
 }
 
 void Tmainf_f1::StartThread(const QString& Folder, uint8_t Refresh) {
-    FolderMonitor->SetActive(false);
+    MonitorPaused::Want(false);  // until this build is ready
     ClearStatusText();
     LayoutBusy = 1;
     ClearMarks();
@@ -309,7 +309,7 @@ void Tmainf_f1::HandleThreadStatus(intptr_t wParam) {
         QString dir = FolderPath;
         AddOrStripBackslash(dir, StripMode);
         FolderMonitor->SetDirectory(dir);
-        FolderMonitor->SetActive(true);
+        MonitorPaused::Want(true);
         UpdateMenuStates();
         ReportBuilderError(*builder);
         return;

@@ -233,6 +233,28 @@ TEST_F(SelectionFiles, TheFileUnderThePointerMovesToAnotherFileSystem) {
     EXPECT_TRUE(messages.boxes.empty());
 }
 
+// The window closing (a window manager's close, or a termination signal) during a move stops it
+// with every file where it was, no box and no new builder. In a process of its own, since every
+// operation of an ending program stops.
+TEST_F(SelectionFiles, ClosingTheProgramStopsAMoveUnderWay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            QTemporaryDir shm(QStringLiteral("/dev/shm/quimbo-test-XXXXXX"));
+            const DReadThread* before = f().ReadThread.get();
+            Mark({"p001.jpg", "p004.jpg"});
+            messages.answers = {mrYes};
+            folders.answers = {shm.path()};
+            QTimer::singleShot(0, &f(), [&] { f().close(); });
+            Run("pm1_file_move");
+            const bool nothingThere = QDir(shm.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty();
+            const bool kept = nothingThere && QFile::exists(pics.FilePath("p001.jpg")) && QFile::exists(pics.FilePath("p004.jpg")) &&
+                              f().Closing == 1 && f().ReadThread.get() == before && Texts() == QStringList({"移動しますか？"});
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(SelectionFiles, RenamingTwoMarkedFilesKeepsTheirRecordsCommentsAndWindows) {
     SetComment("p001.jpg", "first");
     WriteCommentFile("p001.jpg", "long");
@@ -388,6 +410,46 @@ TEST_F(SelectionFiles, DeletingTwoMarkedFilesPutsThemInTheTrashAndClosesTheirWin
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(other.isNull());
+}
+
+// An operation serves events from its first file on. Another folder opened meanwhile, here one with
+// a file of the same name and its long comment, keeps both.
+TEST_F(SelectionFiles, AFolderOpenedDuringADeleteKeepsItsEntryAndCommentOfTheSameName) {
+    target.Write("p001.jpg", pics.Read("p001.jpg"));
+    w.Open(target.Path().chopped(1));
+    Refreshed();
+    WriteCommentFile("p001.jpg", "the other folder's");
+    const QString otherComment = CommentFile("p001.jpg");
+    Open();
+    Mark({"p001.jpg"});
+    messages.answers = {mrYes};
+    QTimer::singleShot(0, &f(), [&] { w.Open(target.Path().chopped(1)); });
+    Run("pm1_file_delete");
+    Refreshed();
+    EXPECT_FALSE(QFile::exists(pics.FilePath("p001.jpg")));
+    EXPECT_EQ(f().FolderPath, target.Path());
+    EXPECT_EQ(Names(), QStringList({"p001.jpg"}));
+    EXPECT_TRUE(QFile::exists(otherComment));
+}
+
+// The monitor is off while a build runs, and watches the folder once the build is ready. A build
+// that gets ready during a copy has it on after the copy, one not ready yet has it still off.
+TEST_F(SelectionFiles, TheFolderMonitorAfterACopyFollowsTheBuildsMeanwhile) {
+    for (const bool waitForReady : {true, false}) {
+        FolderMonitor->SetActive(false);
+        FolderMonitor->SetDirectory(QString());
+        Point("p001.jpg");
+        messages.answers = {mrYes};
+        folders.answers = {target.Path()};
+        QTimer::singleShot(0, &f(), [&] {
+            f().ReloadFolder(1);
+            if (waitForReady) EXPECT_TRUE(WaitUntil([] { return !FolderMonitor->Directory().isEmpty(); }));
+        });
+        Run("pm1_file_copy");
+        EXPECT_EQ(FolderMonitor->Active(), !FolderMonitor->Directory().isEmpty()) << waitForReady;
+        if (waitForReady) EXPECT_TRUE(FolderMonitor->Active());
+        Refreshed();
+    }
 }
 
 TEST_F(SelectionFiles, NothingUnderThePointerStillAsksAndDoesNothing) {

@@ -74,7 +74,7 @@ bool FileOpProgress::At(int index, const QString& path) {
         SetBar(0, 0);
         Serve(false);
     }
-    return !cancelled_;
+    return !Cancelled();
 }
 
 int FileOpProgress::Run(const std::function<int(const CopyTicker&)>& work) {
@@ -82,7 +82,7 @@ int FileOpProgress::Run(const std::function<int(const CopyTicker&)>& work) {
     const CopyTicker ticker = [&](int64_t c, int64_t t) {
         copied = c;
         total = t;
-        return !cancelled_;
+        return !Cancelled();
     };
     if (!window_) return work(ticker);
     std::atomic<bool> finished{false};
@@ -112,7 +112,7 @@ void FileOpProgress::Serve(bool wait) {
 }
 
 void FileOpProgress::ShowWhenDue() {
-    if (boxes_ > 0 || cancelled_ || window_->isVisible() || since_.elapsed() < ProgressAfterMs) return;
+    if (boxes_ > 0 || Cancelled() || window_->isVisible() || since_.elapsed() < ProgressAfterMs) return;
     window_->show();
     window_->raise();
     window_->activateWindow();

@@ -28,7 +28,9 @@ public:
     // Runs work off the user-interface thread, which meanwhile serves its events. work gets a ticker
     // for the bytes of the current file, which returns false once the user cancelled.
     int Run(const std::function<int(const CopyTicker&)>& work);
-    bool Cancelled() const { return cancelled_; }
+    bool Cancelled() const { return cancelled_ || abandoned_; }
+    // The program ends: every operation, running or to come, stops as if cancelled.
+    static void AbandonAll() { abandoned_ = true; }
 
     // While one lives, a box of the operation is open: the window is hidden, and opens again only
     // after another second of work.
@@ -56,4 +58,5 @@ private:
     int index_ = 0;
     int boxes_ = 0;
     std::atomic<bool> cancelled_{false};
+    static inline std::atomic<bool> abandoned_{false};
 };
