@@ -84,4 +84,21 @@ TEST(FileCopy, ACancelHeardAtAnyPointLeavesNoTarget) {
     }
 }
 
+// The source is gone by the time the copy takes the target's name; when it cannot (here a folder
+// is in the way) the copy stays under a name that is neither hidden nor a part file's.
+TEST(FileCopy, AMoveByCopyThatCannotTakeTheNameKeepsTheCopyInSight) {
+    TestFolder from, to;
+    const QString src = from.Write("a.jpg", "picture");
+    ASSERT_TRUE(QDir(to.Path()).mkpath("a.jpg/inside"));
+    EXPECT_EQ(MoveByCopy(src, to.FilePath("a.jpg")), EISDIR);
+    EXPECT_FALSE(QFile::exists(src));
+    const QStringList left = Everything(to.Path());
+    ASSERT_EQ(left.size(), 2);
+    EXPECT_EQ(left[0], "a.jpg");
+    EXPECT_TRUE(left[1].startsWith("quimbo-part-"));
+    EXPECT_EQ(to.Read(left[1]), "picture");
+    RemoveCopyLeftovers(to.Path());
+    EXPECT_EQ(Everything(to.Path()), left);
+}
+
 }  // namespace

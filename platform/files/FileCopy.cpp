@@ -83,11 +83,12 @@ public:
         return error;
     }
 
-    // Keeps a named file that could not take its target's name under a visible one, the hidden
-    // name without its dot, which no cleaner takes.
+    // Keeps a named file that could not take its target's name: under a visible one, the hidden
+    // name without its dot, which no cleaner takes, or else under the hidden one.
     void Keep() {
         const QByteArray dir = name_.left(name_.lastIndexOf('/') + 1);
-        if (RenameNoReplace(QFile::decodeName(name_), QFile::decodeName(dir + name_.mid(dir.size() + 1))) == 0) name_.clear();
+        RenameNoReplace(QFile::decodeName(name_), QFile::decodeName(dir + name_.mid(dir.size() + 1)));
+        name_.clear();
     }
 
 private:
