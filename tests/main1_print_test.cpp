@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -58,7 +59,7 @@ int Distance(QRgb a, QRgb b) {
 }
 
 class CataloguePrinting : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         CatalogueWindow::WritePictures(pics, Entries);
         val_stype = 1;  // by name
@@ -379,6 +380,38 @@ TEST_F(CataloguePrinting, TheWindowIsServedWhileThePrintShowsItsProgressAndCanBe
     EXPECT_FALSE(DoneShown(messages));
     EXPECT_EQ(f().PrintDialog, nullptr);
     EXPECT_TRUE(FolderMonitor->Active());
+}
+
+// While the first page's pictures are held, meanwhile runs; the pictures then fail to load. The print
+// ends at once, silently, without touching a closed folder.
+void PrintEndsWhenMeanwhile(CataloguePrinting& t, const std::function<void()>& meanwhile) {
+    RecordingPrinter printer;
+    val_pcesllsz = 1;
+    num_pcesllx = 400;
+    num_pceslly = 1200;  // two pages
+    CatalogueWindow::jpegHeld = true;
+    CatalogueWindow::WhenReady([&] { return t.f().PrintDialog && CatalogueWindow::jpegWaiting > 0; },
+                               [&] {
+                                   for (int d = 0; d < Entries; ++d) t.pics.Write(QString::asprintf("p%03d.jpg", d), "broken");
+                                   meanwhile();
+                                   CatalogueWindow::jpegHeld = false;
+                               });
+    ConfirmPrint(2);
+    t.f().mm1_file_printClick();
+    EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "Abort"}));
+    EXPECT_TRUE(t.messages.boxes.empty());
+    EXPECT_EQ(t.f().PrintDialog, nullptr);
+}
+
+TEST_F(CataloguePrinting, AFolderClosedDuringThePrintEndsIt) {
+    PrintEndsWhenMeanwhile(*this, [this] { f().StopThread(); });
+}
+
+TEST_F(CataloguePrinting, AnExitDuringThePrintEndsIt) {
+    PrintEndsWhenMeanwhile(*this, [this] { f().FormClose(); });
+    // The exit asked of the message loop stands until a loop ran: the next modal one would end at once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(CataloguePrinting, APrintOnAFullDiskFailsAndTheNextPrintIsWhole) {
