@@ -16,6 +16,7 @@
 #include "windows/Runprt2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -421,11 +422,16 @@ TEST_F(CataloguePrinting, APrintOnAFullDiskFailsAndTheNextPrintIsWhole) {
     ScopeExit unmount([&] { umount2(full.Path().toUtf8().constData(), MNT_DETACH); });
     QtPrinter pdf;
     SetPrinter(&pdf);
-    pdf.SetOutputFileName(full.FilePath("list.pdf"));
-    ConfirmPrint(1);
-    EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
-    EXPECT_FALSE(DoneShown(messages));
-    EXPECT_FALSE(QFile::exists(full.FilePath("list.pdf")));
+    // A document not written whole leaves nothing of itself, and an earlier file of its name as it was.
+    for (const bool earlier : {false, true}) {
+        if (earlier) full.Write("list.pdf", "earlier list");
+        pdf.SetOutputFileName(full.FilePath("list.pdf"));
+        ConfirmPrint(1);
+        EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
+        EXPECT_FALSE(DoneShown(messages));
+        EXPECT_EQ(QDir(full.Path()).entryList(QDir::Files | QDir::Hidden), earlier ? QStringList{"list.pdf"} : QStringList{});
+    }
+    EXPECT_EQ(full.Read("list.pdf"), "earlier list");
     pdf.SetOutputFileName(room.FilePath("list.pdf"));
     ConfirmPrint(1);
     f().mm1_file_printClick();
