@@ -7,28 +7,30 @@ namespace {
 
 constexpr std::chrono::milliseconds IdleEvery{20};
 
-BuiltThumb Decode(const CellPictures::Job& job, LoadGate* gate, int64_t memoryBytes) {
-    const LoadScope scope(gate, memoryBytes);
-    return DrawCellPicture(job.Path, job.Size);
+BuiltThumb Decode(const CellPictures::Job& job, LoadGate* gate, DecodeBudget* memory) {
+    const LoadScope scope(gate, memory->Whole());
+    return DrawCellPicture(job.Path, job.Size, memory);
 }
 
 }  // namespace
 
-BuiltThumb DrawCellPicture(const QString& path, QSize size) {
+BuiltThumb DrawCellPicture(const QString& path, QSize size, DecodeBudget* budget) {
     ThumbJob job;
     job.Width = size.width();
     job.Height = size.height();
     job.val_nitviw = 0;  // a file that is no picture has none to print
-    return DrawThumbnail(path, job);
+    return DrawThumbnail(path, job, budget);
 }
 
-CellPictures::CellPictures(std::vector<Job> jobs, int ahead)
-    : jobs_(std::move(jobs)), results_(jobs_.size()), ahead_(size_t(std::max(ahead, 1))) {
+CellPictures::CellPictures(std::vector<Job> jobs, int ahead, DecodeMemory::Limits memory)
+    : jobs_(std::move(jobs)), results_(jobs_.size()), ahead_(size_t(std::max(ahead, 1))),
+      memory_(memory, [this] { return bool(gate_.stopped); }) {
     StartUpTo(ahead_);
 }
 
 CellPictures::~CellPictures() {
     gate_.stopped = true;
+    memory_.Wake();
     for (std::future<BuiltThumb>& result : results_)
         if (result.valid()) result.wait();
 }
@@ -37,7 +39,7 @@ void CellPictures::StartUpTo(size_t end) {
     for (end = std::min(end, jobs_.size()); started_ < end; ++started_) {
         const Job& job = jobs_[started_];
         if (job.Path.isEmpty() || job.Size.isEmpty()) continue;
-        results_[started_] = std::async(std::launch::async, Decode, job, &gate_, LoadScope::MemoryBytes());
+        results_[started_] = std::async(std::launch::async, Decode, job, &gate_, &memory_);
     }
 }
 

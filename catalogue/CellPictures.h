@@ -1,7 +1,9 @@
 #pragma once
 // The pictures of a printed page's cells, decoded ahead on worker threads in the order the page
-// draws them, each as the thumbnail builder draws a thumbnail but at the cell's size.
+// draws them, each as the thumbnail builder draws a thumbnail but at the cell's size, and within
+// decode memory as the builder's.
 #include "platform/pictures/LoadScope.h"
+#include "thumbs/DecodeMemory.h"
 #include "thumbs/ThumbBuilder.h"
 
 #include <QSize>
@@ -12,8 +14,8 @@
 #include <vector>
 
 // A picture file drawn fitted on white at size, as the builder draws a thumbnail; Built false when it
-// did not load.
-BuiltThumb DrawCellPicture(const QString& path, QSize size);
+// did not load. With a budget the decode first takes its memory from it.
+BuiltThumb DrawCellPicture(const QString& path, QSize size, DecodeBudget* budget = nullptr);
 
 class CellPictures {
 public:
@@ -22,8 +24,8 @@ public:
         QSize Size;
     };
 
-    // At most `ahead` pictures are decoded or kept waiting at once.
-    CellPictures(std::vector<Job> jobs, int ahead);
+    // At most `ahead` pictures are decoded or kept waiting at once, and their decodes share memory.
+    CellPictures(std::vector<Job> jobs, int ahead, DecodeMemory::Limits memory = DecodeMemory::Default());
     // Stops the decodes under way and waits for them.
     ~CellPictures();
     CellPictures(const CellPictures&) = delete;
@@ -47,4 +49,5 @@ private:
     size_t ahead_;
     size_t started_ = 0;
     Gate gate_;
+    DecodeMemory memory_;
 };

@@ -263,7 +263,8 @@ public:
     Picture* PreviewPicture = nullptr;  // the picture of the single-image preview on show
     // One document of val_pnum passes of print, collated, with its progress in the confirmed dialog.
     void PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& Pass);
-    // While a print runs: handles the window's messages, and stops the print when the user asked.
+    // While a print runs: handles the window's messages, and stops the print (EAbort) when the user
+    // asked, the folder changed or the program is to end.
     void PrintIdle();
     // The grid printer's page start: the pictures of the page's cells begin to decode.
     void GridPrtBeginPage();
@@ -273,6 +274,7 @@ public:
     // The entry's stored thumbnail; raises when the folder changed meanwhile.
     Bitmap StoredThumbnail(int32_t Index, int32_t Offset);
     Trunprt2_f1* PrintDialog = nullptr;          // the dialog of the print under way
+    uint64_t printGeneration_ = 0;               // the builder generation the print started with
     std::unique_ptr<CellPictures> PagePictures;  // the pictures of the page being drawn
 
     void pm1_cominClick();

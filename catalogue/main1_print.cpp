@@ -10,6 +10,7 @@
 #include "platform/pictures/Picture.h"
 #include "platform/printing/Printer.h"
 #include "platform/text/Colors.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/MessageService.h"
 #include "printing/PrtPrev1.h"
 #include "printing/SGrdPrt1.h"
@@ -80,6 +81,7 @@ void Tmainf_f1::PrintDocument(Trunprt2_f1& Dialog, const std::function<void()>& 
     const MonitorPaused paused;  // the folder stays as it is while the window serves the user
     Dialog.ShowProgress();
     PrintDialog = &Dialog;
+    printGeneration_ = builderGeneration_;
     {
         ScopeExit forget([this, &Dialog] {
             PrintDialog = nullptr;
@@ -111,6 +113,8 @@ void Tmainf_f1::PrintIdle() {
     if (!PrintDialog) return;
     ProcessMessages();
     if (PrintDialog && PrintDialog->Cancelled()) throw EAbort(QStringLiteral("The print was cancelled"));
+    if (printGeneration_ != builderGeneration_) throw EAbort(QStringLiteral("The folder changed during the print"));
+    if (Closing == 1 || TApplication::TerminationRequested()) throw EAbort(QStringLiteral("The program is ending"));
 }
 
 void Tmainf_f1::ApplyPrintScale() {
@@ -233,6 +237,7 @@ void Tmainf_f1::RenderCell(Canvas& Canvas, int32_t Col, int32_t Row, const QRect
     if (fast != 1 && w > 0 && h > 0) {
         BuiltThumb drawn = CellPicture(Col, Row, name, QSize(w, h));
         if (drawn.Built) picture = std::move(drawn.Thumb);
+        if (FolderLoaded == 0 || !ReadThread) return;  // the folder closed while the picture loaded
     }
     // A picture that does not load prints as the grid shows it: its stored thumbnail (or the icon
     // that stands in for it), else nothing but its name and number.

@@ -4,10 +4,19 @@
 #include "support/ScriptedDialogs.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
+
+// Prints one page with a dark square on it.
+void PrintOnePage(Printer& printer) {
+    printer.BeginDoc();
+    printer.Canvas().fillRect(QRect(0, 0, 400, 400), Qt::black);
+    printer.EndDoc();
+}
 
 TEST(QtPrinterPdf, PrintsItsPagesIntoTheChosenFile) {
     TestFolder folder;
@@ -38,16 +47,35 @@ TEST(QtPrinterPdf, PrintsItsPagesIntoTheChosenFile) {
     EXPECT_LT(qGray(pages[2].pixel(inside)), 64);
 }
 
-TEST(QtPrinterPdf, AbortLeavesNoFile) {
-    TestFolder folder;
-    QtPrinter printer;
-    printer.SetOutputFileName(folder.FilePath("gone.pdf"));
-    printer.BeginDoc();
-    printer.Canvas().fillRect(QRect(0, 0, 100, 100), Qt::black);
-    printer.Abort();
-    EXPECT_FALSE(printer.Printing());
-    EXPECT_FALSE(QFile::exists(folder.FilePath("gone.pdf")));
-    EXPECT_THROW(printer.Canvas(), EPrinter);
+QStringList Names(const TestFolder& folder) { return QDir(folder.Path()).entryList(QDir::Files | QDir::System); }
+
+// An aborted document leaves the folder as it was: no file where there was none, and an earlier file
+// of the name, or the file a link of the name points to, untouched. A finished one replaces the file
+// that the link points to, and the link stays.
+TEST(QtPrinterPdf, AbortLeavesTheFolderAsItWas) {
+    enum class Before { Nothing, File, Link };
+    for (const Before before : {Before::Nothing, Before::File, Before::Link}) {
+        SCOPED_TRACE(int(before));
+        TestFolder folder;
+        if (before != Before::Nothing) folder.Write("old.pdf", "earlier report");
+        if (before == Before::Link) ASSERT_TRUE(QFile::link(folder.FilePath("old.pdf"), folder.FilePath("out.pdf")));
+        const QString target = folder.FilePath(before == Before::File ? "old.pdf" : "out.pdf");
+        const QStringList names = Names(folder);
+        QtPrinter printer;
+        printer.SetOutputFileName(target);
+        printer.BeginDoc();
+        printer.Canvas().fillRect(QRect(0, 0, 100, 100), Qt::black);
+        printer.Abort();
+        EXPECT_FALSE(printer.Printing());
+        EXPECT_THROW(printer.Canvas(), EPrinter);
+        EXPECT_EQ(Names(folder), names);
+        if (before != Before::Nothing) EXPECT_EQ(folder.Read("old.pdf"), "earlier report");
+
+        PrintOnePage(printer);
+        EXPECT_EQ(RenderPdfPages(target, 10).size(), 1u);
+        EXPECT_EQ(QFileInfo(folder.FilePath("out.pdf")).isSymLink(), before == Before::Link);
+        if (before != Before::Nothing) EXPECT_TRUE(folder.Read("old.pdf").startsWith("%PDF"));
+    }
 }
 
 TEST(QtPrinterPdf, AsksForTheFileOfEveryDocumentAndKeepsTheEarlierOne) {
@@ -68,13 +96,6 @@ TEST(QtPrinterPdf, AsksForTheFileOfEveryDocumentAndKeepsTheEarlierOne) {
     EXPECT_THROW(printer.BeginDoc(), EPrinter);
     EXPECT_FALSE(printer.Printing());
     EXPECT_EQ(dialogs.proposedNames.size(), 3u);
-}
-
-// Prints one page with a dark square on it.
-void PrintOnePage(Printer& printer) {
-    printer.BeginDoc();
-    printer.Canvas().fillRect(QRect(0, 0, 400, 400), Qt::black);
-    printer.EndDoc();
 }
 
 TEST(QtPrinterPdf, ADocumentNotWrittenWholeFailsAndTheNextOneStartsClean) {

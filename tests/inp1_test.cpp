@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -231,6 +232,25 @@ TEST_F(CommentEditor, AFileLoadedFromTheMenuReplacesTheCommentEvenWhenEmpty) {
     QTextDocument back;
     LoadRtfOrText(back, folder.Read("p.jpg.qd1"));
     EXPECT_EQ(back.toPlainText(), "");
+}
+
+// Ctrl+Z in the editor, as typed.
+void PressUndo(QWidget& editor) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ControlModifier);
+    QApplication::sendEvent(&editor, &press);
+}
+
+TEST_F(CommentEditor, UndoGoesBackToTheLoadedCommentAndNoFurther) {
+    const QString comment = folder.Write("p.jpg.qd1", "{\\rtf1 old}");
+    editor.LoadComment(comment);
+    PressUndo(*editor.re1);
+    EXPECT_EQ(editor.re1->toPlainText(), "old");
+    editor.re1->textCursor().insertText("new ");
+    PressUndo(*editor.re1);
+    PressUndo(*editor.re1);
+    EXPECT_EQ(editor.re1->toPlainText(), "old");
+    editor.SaveComment(comment);
+    EXPECT_EQ(folder.Read("p.jpg.qd1"), "{\\rtf1 old}");
 }
 
 TEST_F(CommentEditor, BackgroundColourFromTheColourDialog) {

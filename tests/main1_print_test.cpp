@@ -16,6 +16,7 @@
 #include "windows/Runprt2.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
@@ -58,7 +60,7 @@ int Distance(QRgb a, QRgb b) {
 }
 
 class CataloguePrinting : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         CatalogueWindow::WritePictures(pics, Entries);
         val_stype = 1;  // by name
@@ -381,6 +383,38 @@ TEST_F(CataloguePrinting, TheWindowIsServedWhileThePrintShowsItsProgressAndCanBe
     EXPECT_TRUE(FolderMonitor->Active());
 }
 
+// While the first page's pictures are held, meanwhile runs; the pictures then fail to load. The print
+// ends at once, silently, without touching a closed folder.
+void PrintEndsWhenMeanwhile(CataloguePrinting& t, const std::function<void()>& meanwhile) {
+    RecordingPrinter printer;
+    val_pcesllsz = 1;
+    num_pcesllx = 400;
+    num_pceslly = 1200;  // two pages
+    CatalogueWindow::jpegHeld = true;
+    CatalogueWindow::WhenReady([&] { return t.f().PrintDialog && CatalogueWindow::jpegWaiting > 0; },
+                               [&] {
+                                   for (int d = 0; d < Entries; ++d) t.pics.Write(QString::asprintf("p%03d.jpg", d), "broken");
+                                   meanwhile();
+                                   CatalogueWindow::jpegHeld = false;
+                               });
+    ConfirmPrint(2);
+    t.f().mm1_file_printClick();
+    EXPECT_EQ(printer.calls, (QStringList{"BeginDoc", "Abort"}));
+    EXPECT_TRUE(t.messages.boxes.empty());
+    EXPECT_EQ(t.f().PrintDialog, nullptr);
+}
+
+TEST_F(CataloguePrinting, AFolderClosedDuringThePrintEndsIt) {
+    PrintEndsWhenMeanwhile(*this, [this] { f().StopThread(); });
+}
+
+TEST_F(CataloguePrinting, AnExitDuringThePrintEndsIt) {
+    PrintEndsWhenMeanwhile(*this, [this] { f().FormClose(); });
+    // The exit asked of the message loop stands until a loop ran: the next modal one would end at once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+}
+
 TEST_F(CataloguePrinting, APrintOnAFullDiskFailsAndTheNextPrintIsWhole) {
     TestFolder full, room;
     if (mount("tmpfs", full.Path().toUtf8().constData(), "tmpfs", 0, "size=8k") != 0)
@@ -388,11 +422,16 @@ TEST_F(CataloguePrinting, APrintOnAFullDiskFailsAndTheNextPrintIsWhole) {
     ScopeExit unmount([&] { umount2(full.Path().toUtf8().constData(), MNT_DETACH); });
     QtPrinter pdf;
     SetPrinter(&pdf);
-    pdf.SetOutputFileName(full.FilePath("list.pdf"));
-    ConfirmPrint(1);
-    EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
-    EXPECT_FALSE(DoneShown(messages));
-    EXPECT_FALSE(QFile::exists(full.FilePath("list.pdf")));
+    // A document not written whole leaves nothing of itself, and an earlier file of its name as it was.
+    for (const bool earlier : {false, true}) {
+        if (earlier) full.Write("list.pdf", "earlier list");
+        pdf.SetOutputFileName(full.FilePath("list.pdf"));
+        ConfirmPrint(1);
+        EXPECT_THROW(f().mm1_file_printClick(), EPrinter);
+        EXPECT_FALSE(DoneShown(messages));
+        EXPECT_EQ(QDir(full.Path()).entryList(QDir::Files | QDir::Hidden), earlier ? QStringList{"list.pdf"} : QStringList{});
+    }
+    EXPECT_EQ(full.Read("list.pdf"), "earlier list");
     pdf.SetOutputFileName(room.FilePath("list.pdf"));
     ConfirmPrint(1);
     f().mm1_file_printClick();

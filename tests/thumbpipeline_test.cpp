@@ -1,5 +1,7 @@
 // The pipeline of thumbnail builds: list order on any number of workers, the owner's stop and pause
-// reaching decodes in progress, and the memory budget bounding what is decoded at once.
+// reaching decodes in progress, and the memory budget bounding what is decoded at once, also for the
+// pictures of a printed page.
+#include "catalogue/CellPictures.h"
 #include "platform/pictures/Bitmap.h"
 #include "platform/pictures/JPEGImage.h"
 #include "platform/pictures/PictureFormats.h"
@@ -147,11 +149,16 @@ TEST_F(PipelineTest, APauseHoldsEveryWorkerDecodesIncludedUntilItIsLifted) {
     }
 }
 
-TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {
+std::vector<QString> LargeProgressiveJpegs(const TestFolder& folder) {
     std::vector<QString> paths;
     for (int i = 0; i < 8; ++i)
         paths.push_back(folder.Write(QStringLiteral("%1.sjp").arg(i),
                                      EncodeJpeg(RampImage(1200, 800, i), JpegKind::Progressive)));
+    return paths;
+}
+
+TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {
+    const std::vector<QString> paths = LargeProgressiveJpegs(folder);
     SlowJpeg::DelayMs = 20;
     constexpr int64_t OnePicture = 6LL << 20;  // each picture takes about 3.6 MB
     ThumbPipeline pipeline(paths, job, 4, Owned(), {OnePicture, 64LL << 20});
@@ -165,6 +172,23 @@ TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {
 
     ThumbPipeline tooSmall(paths, job, 4, Owned(), {1LL << 20, 1LL << 20});
     for (size_t i = 0; i < paths.size(); ++i) EXPECT_FALSE(tooSmall.TakeNext()->Loaded);
+}
+
+// The pictures of a printed page, decoded ahead, share decode memory as the builds do.
+TEST_F(PipelineTest, APrintedPagesPicturesShareTheBudget) {
+    std::vector<CellPictures::Job> jobs;
+    for (const QString& path : LargeProgressiveJpegs(folder)) jobs.push_back({path, QSize(300, 200)});
+    SlowJpeg::DelayMs = 20;
+    const auto drawn = [&](DecodeMemory::Limits memory, bool built) {
+        SlowJpeg::ResetCounts();
+        CellPictures pictures(jobs, 4, memory);
+        for (size_t i = 0; i < jobs.size(); ++i) EXPECT_EQ(pictures.Take(i, [] {}).Built, built) << i;
+    };
+    drawn({6LL << 20, 64LL << 20}, true);
+    EXPECT_EQ(SlowJpeg::MostActive, 1);
+    drawn({64LL << 20, 64LL << 20}, true);
+    EXPECT_GT(SlowJpeg::MostActive, 1);
+    drawn({1LL << 20, 1LL << 20}, false);
 }
 
 }  // namespace

@@ -6,19 +6,12 @@
 #include <chrono>
 #include <malloc.h>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
 constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
-constexpr int64_t MinMemory = 64LL << 20;
-constexpr int64_t MaxAtOnce = 200LL << 20;
-constexpr int64_t MaxOnePicture = 1LL << 30;
-constexpr int64_t MemoryShare = 4;  // the decodes take at most this part of the machine's memory
 
 constexpr int64_t LargeBlockBytes = 256 * 1024;  // larger blocks are mapped from the system
-
-const QString MsgOverBudget = QStringLiteral("画像の展開に要するメモリが多すぎます");
 
 bool Asks(const std::function<bool()>& question) { return question && question(); }
 
@@ -32,20 +25,16 @@ void KeepLargeBlocksMapped() {
 
 int ThumbPipeline::DefaultWorkers() { return std::max(1, int(std::thread::hardware_concurrency())); }
 
-ThumbPipeline::Memory ThumbPipeline::DefaultMemory() {
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    const int64_t share = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize / MemoryShare : MinMemory;
-    return {std::clamp(share, MinMemory, MaxAtOnce), std::clamp(share, MinMemory, MaxOnePicture)};
-}
+ThumbPipeline::Memory ThumbPipeline::DefaultMemory() { return DecodeMemory::Default(); }
 
 ThumbPipeline::ThumbPipeline(std::vector<QString> paths, ThumbJob job, int workers, Owner owner, Memory memory)
     : ThumbPipeline(std::move(paths), {}, job, workers, std::move(owner), memory) {}
 
 ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> sizes, ThumbJob job, int workers,
                              Owner owner, Memory memory)
-    : paths_(std::move(paths)), sizes_(std::move(sizes)), job_(job), owner_(std::move(owner)), memory_(memory),
+    : paths_(std::move(paths)), sizes_(std::move(sizes)), job_(job), owner_(std::move(owner)),
       ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), started_(paths_.size()),
-      done_(paths_.size()) {
+      done_(paths_.size()), memory_(memory, [this] { return Stopping(); }) {
     sizes_.resize(paths_.size());
     KeepLargeBlocksMapped();
     const int count = std::min<int>(workers, int(paths_.size()));
@@ -60,6 +49,7 @@ void ThumbPipeline::Cancel() {
         std::lock_guard lock(mutex_);  // no worker is between its look at cancelled_ and its wait
     }
     changed_.notify_all();
+    memory_.Wake();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
 }
@@ -76,8 +66,8 @@ bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, const std::fun
 
 std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
     try {
-        const LoadScope scope(this, memory_.OnePicture);
-        return BuildThumbnail(paths_[index], job_, this);
+        const LoadScope scope(this, memory_.Whole());
+        return BuildThumbnail(paths_[index], job_, &memory_);
     } catch (const EAbort&) {
         if (Stopping()) return std::nullopt;
     } catch (...) {
@@ -138,21 +128,4 @@ bool ThumbPipeline::Pass() {
     if (!Asks(owner_.Paused)) return !Stopping();
     std::unique_lock lock(mutex_);
     return WaitUntil(lock, [&] { return !Asks(owner_.Paused); });
-}
-
-void ThumbPipeline::Acquire(int64_t bytes) {
-    if (bytes > memory_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
-    std::unique_lock lock(mutex_);
-    // A picture that needs more than the budget waits until it is alone, and then keeps the others out.
-    if (!WaitUntil(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= memory_.AtOnce; }))
-        throw EAbort(QStringLiteral("stopped"));
-    inUse_ += bytes;
-}
-
-void ThumbPipeline::Release(int64_t bytes) {
-    {
-        std::lock_guard lock(mutex_);
-        inUse_ -= bytes;
-    }
-    changed_.notify_all();
 }

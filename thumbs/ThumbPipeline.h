@@ -7,6 +7,7 @@
 // and one that needs more than the picture limit is refused. The owner's stop reaches the decodes
 // between row batches and wakes the walk; its pause holds every worker, decodes included.
 #include "platform/pictures/LoadScope.h"
+#include "thumbs/DecodeMemory.h"
 #include "thumbs/ThumbBuilder.h"
 
 #include <atomic>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-class ThumbPipeline : private LoadGate, private DecodeBudget {
+class ThumbPipeline : private LoadGate {
 public:
     // What the pipeline asks its owner, from any of its threads; either may be empty (never).
     struct Owner {
@@ -26,10 +27,7 @@ public:
     };
 
     // The decode memory of the builds: what they take at once, and what one picture may take alone.
-    struct Memory {
-        int64_t AtOnce;
-        int64_t OnePicture;
-    };
+    using Memory = DecodeMemory::Limits;
 
     // The worker count a builder uses on this machine: its hardware threads.
     static int DefaultWorkers();
@@ -63,15 +61,11 @@ private:
     bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
 
     bool Pass() override;
-    void Acquire(int64_t bytes) override;
-    void Release(int64_t bytes) override;
-    int64_t Whole() const override { return memory_.OnePicture; }
 
     const std::vector<QString> paths_;
     std::vector<int64_t> sizes_;
     const ThumbJob job_;
     const Owner owner_;
-    const Memory memory_;
     const size_t ahead_;  // files built beyond the one taken
 
     std::mutex mutex_;
@@ -79,8 +73,8 @@ private:
     std::vector<bool> started_;
     size_t firstUnstarted_ = 0;
     size_t nextToTake_ = 0;
-    int64_t inUse_ = 0;  // decode memory taken
     std::atomic<bool> cancelled_{false};
     std::vector<std::optional<BuiltThumb>> done_;
+    DecodeMemory memory_;
     std::vector<std::thread> workers_;
 };

@@ -145,6 +145,7 @@ void Tinpf_f1::LoadComment(const QString& path) {
     const QFileInfo found(path);
     commentFound_ = found.isSymLink() || found.isFile();
     if (commentFound_) LoadRtfOrText(*re1->document(), ReadWholeFile(path, FileKind::RegularNoLink));
+    re1->document()->clearUndoRedoStacks();  // the comment as stored is where undo stops
     re1->document()->setModified(false);
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPrinterInfo>
+#include <utility>
 
 namespace {
 
@@ -59,18 +60,31 @@ void QtPrinter::BeginDoc() {
 }
 
 void QtPrinter::BeginPdf() {
-    pdfFile_.setFileName(printer_.outputFileName());
-    if (!pdfFile_.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EPrinter(QStringLiteral("PDF ファイル %1 を作成できません: %2").arg(pdfFile_.fileName(), pdfFile_.errorString()));
-    pdf_ = std::make_unique<QPdfWriter>(&pdfFile_);
+    const QString name = printer_.outputFileName();
+    const QFileInfo target(name);
+    if (target.exists() && !target.isFile()) {
+        directFile_.setFileName(name);
+        pdfFile_ = &directFile_;
+        directFile_.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    } else {
+        savedFile_.setFileName(name);
+        pdfFile_ = &savedFile_;
+        savedFile_.open(QIODevice::WriteOnly);
+    }
+    if (!pdfFile_->isOpen()) {
+        const QString error = pdfFile_->errorString();
+        pdfFile_->unsetError();
+        pdfFile_ = nullptr;
+        throw EPrinter(QStringLiteral("PDF ファイル %1 を作成できません: %2").arg(name, error));
+    }
+    pdf_ = std::make_unique<QPdfWriter>(pdfFile_);
     pdf_->setResolution(printer_.resolution());
     pdf_->setPageLayout(printer_.pageLayout());
     pdf_->setTitle(printer_.docName());
     pdf_->setCreator(printer_.creator());
     pdf_->setPdfVersion(printer_.pdfVersion());
     if (!painter_.begin(pdf_.get())) {
-        ClosePdf();
-        QFile::remove(pdfFile_.fileName());
+        ClosePdf(false);
         throw EPrinter(QStringLiteral("The printer could not start the document"));
     }
 }
@@ -94,36 +108,41 @@ void QtPrinter::EndDoc() {
 }
 
 void QtPrinter::EndPdf() {
-    const QString error = ClosePdf();
-    const QString file = pdfFile_.fileName();
+    const QString file = printer_.outputFileName();
+    const QString error = ClosePdf(true);
     ForgetAskedFile();
-    if (error.isEmpty()) return;
-    // A file cut short (a full disk) is no document: it goes.
-    if (QFileInfo(file).isFile()) QFile::remove(file);
-    throw EPrinter(QStringLiteral("PDF ファイル %1 を書き終えられませんでした: %2").arg(file, error));
+    if (!error.isEmpty()) throw EPrinter(QStringLiteral("PDF ファイル %1 を書き終えられませんでした: %2").arg(file, error));
 }
 
-QString QtPrinter::ClosePdf() {
+QString QtPrinter::ClosePdf(bool keep) {
     const bool ended = !painter_.isActive() || painter_.end();
     pdf_.reset();
-    const bool flushed = pdfFile_.flush();
-    pdfFile_.close();
+    QFileDevice& file = *std::exchange(pdfFile_, nullptr);
+    const bool flushed = file.flush();
     QString error;
-    if (!flushed || pdfFile_.cutShort || pdfFile_.error() != QFileDevice::NoError)
-        error = pdfFile_.error() != QFileDevice::NoError ? pdfFile_.errorString() : QStringLiteral("The file could not be written whole");
+    if (!flushed || cutShort_ || file.error() != QFileDevice::NoError)
+        error = file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("The file could not be written whole");
     else if (!ended)
         error = QStringLiteral("The printer could not finish the document");
-    pdfFile_.cutShort = false;
-    pdfFile_.unsetError();
+    if (&file == &savedFile_) {
+        // The file written beside goes unless the whole document is in it.
+        if (!keep || !error.isEmpty()) savedFile_.cancelWriting();
+        if (!savedFile_.commit() && keep && error.isEmpty()) error = savedFile_.errorString();
+    } else {
+        directFile_.close();
+    }
+    cutShort_ = false;
+    file.unsetError();
     return error;
 }
 
-qint64 QtPrinter::PdfFile::writeData(const char* data, qint64 length) {
+template <class File>
+qint64 QtPrinter::WholeWrites<File>::writeData(const char* data, qint64 length) {
     qint64 written = 0;
     while (written < length) {
-        const qint64 part = QFile::writeData(data + written, length - written);
+        const qint64 part = File::writeData(data + written, length - written);
         if (part <= 0) {
-            cutShort = true;
+            cutShort_ = true;
             return written > 0 ? written : -1;
         }
         written += part;
@@ -131,13 +150,14 @@ qint64 QtPrinter::PdfFile::writeData(const char* data, qint64 length) {
     return written;
 }
 
+template class QtPrinter::WholeWrites<QSaveFile>;
+template class QtPrinter::WholeWrites<QFile>;
+
 void QtPrinter::Abort() {
     if (!printing_) return;
     printing_ = false;
     if (pdf_) {
-        ClosePdf();
-        // A PDF writer cannot take back what it wrote: the half-made file goes.
-        if (QFileInfo(pdfFile_.fileName()).isFile()) QFile::remove(pdfFile_.fileName());
+        ClosePdf(false);
     } else {
         printer_.abort();
         painter_.end();

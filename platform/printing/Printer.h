@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSaveFile>
 #include <QPoint>
 #include <QPrinter>
 #include <QSize>
@@ -84,23 +85,34 @@ private:
     bool ToPdf() const { return printer_.outputFormat() == QPrinter::PdfFormat; }
     void BeginPdf();
     void EndPdf();
-    // Ends the painting and closes the document's file; the file's error when it was not all written.
-    QString ClosePdf();
+    // Ends the painting and the document's file, which is kept only when keep and all of it was
+    // written; the file's error when it was not.
+    QString ClosePdf(bool keep);
     void ForgetAskedFile();
 
     // A file whose writes that stop short are retried once, so that the reason is kept as its error
     // (a PDF writer takes a short write as the end of its output, silently).
-    class PdfFile : public QFile {
+    template <class File>
+    class WholeWrites : public File {
     public:
-        bool cutShort = false;  // a write did not go through whole
+        explicit WholeWrites(bool& cutShort) : cutShort_(cutShort) {}
 
     protected:
         qint64 writeData(const char* data, qint64 length) override;
+
+    private:
+        bool& cutShort_;  // set when a write did not go through whole
     };
 
     QPrinter printer_;
     QPainter painter_;
-    PdfFile pdfFile_;
+    bool cutShort_ = false;
+    // A PDF document goes into a file written beside its name and renamed over it at the end, so that
+    // an earlier file of that name stays as it was when the document is aborted or fails; a device
+    // or a pipe of that name is written directly.
+    WholeWrites<QSaveFile> savedFile_{cutShort_};
+    WholeWrites<QFile> directFile_{cutShort_};
+    QFileDevice* pdfFile_ = nullptr;  // the one of the two being written
     std::unique_ptr<QPdfWriter> pdf_;  // the PDF document being written
     bool printing_ = false;
     bool askedFile_ = false;  // the output file was asked for at BeginDoc
