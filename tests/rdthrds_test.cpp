@@ -136,6 +136,14 @@ protected:
         std::lock_guard lock(builder->ListLock());
         return builder->InfoAt(builder->IndexOfName(name))->Info.CommentText();
     }
+    // The long comment of name, written into the cache folder of the builder; its path.
+    QString WriteLongComment(const QString& name) {
+        const QString path = builder->GetCacheDir() + '/' + name + ".qd1";
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write("long") != 4) ADD_FAILURE() << "cannot write " << path.toStdString();
+        return path;
+    }
+    void AtSize(int side) { settings.ThumbWidth = settings.ThumbHeight = side; }
 
     TestFolder home, pics;
     QString otherFolder;  // the folder Start builds in place of pics
@@ -456,6 +464,126 @@ TEST_F(BuilderTest, CommentsAreOneSetAcrossTheCachesOfEverySize) {
         QDir(pics.Path() + "quimbo").removeRecursively();
         QDir(settings.DataDir).removeRecursively();
     }
+}
+
+// The comments of the other sizes are weighed by when each cache was last saved: these set that time.
+void SavedSecondsAgo(const QString& indexFile, int64_t seconds) { Touch(indexFile, seconds); }
+
+TEST_F(BuilderTest, AMoveIntoTheFolderHidesNoCommentOfAnotherSize) {
+    WriteCounted("a.cnt", 1);
+    const auto moveIn = [this] {
+        WriteCounted("m.cnt", 3);
+        MovedEntry m{"m.cnt", {}, {}};
+        m.Record.CommentColor = FileInfoRecord::NewCommentColor;
+        m.Record.SetCommentText("moved");
+        DReadThread(pics.Path(), 0, settings).TakeMovedEntries({m});
+    };
+    // Into a folder with a cache of this size, older than the other size's.
+    AtSize(128);
+    Run();
+    SetComment("a.cnt", "old");
+    const QString at128 = builder->IndexFile();
+    Stop();
+    SavedSecondsAgo(at128, 30);
+    AtSize(96);
+    Run();
+    SetComment("a.cnt", "new");
+    const QString at96 = builder->IndexFile();
+    Stop();
+    SavedSecondsAgo(at96, 20);
+    AtSize(128);
+    moveIn();
+    Run();
+    EXPECT_EQ(Comment("a.cnt"), "new");
+    EXPECT_EQ(Comment("m.cnt"), "moved");
+    Stop();
+    AtSize(96);
+    Run(true);
+    EXPECT_EQ(Comment("a.cnt"), "new");
+    EXPECT_EQ(Comment("m.cnt"), "moved");
+    Stop();
+
+    // Into a folder whose cache of this size the move makes.
+    QFile::remove(pics.FilePath("m.cnt"));
+    QDir(pics.Path() + "quimbo").removeRecursively();
+    Run();
+    SetComment("a.cnt", "at 96");
+    Stop();
+    AtSize(128);
+    moveIn();
+    Run();
+    EXPECT_EQ(Comment("a.cnt"), "at 96");
+    EXPECT_EQ(Comment("m.cnt"), "moved");
+}
+
+TEST_F(BuilderTest, APictureARefreshAddsTakesTheCommentItHasAtAnotherSize) {
+    WriteCounted("a.cnt", 1);
+    AtSize(96);
+    Run();
+    const QString at96 = builder->IndexFile();
+    Stop();
+    AtSize(128);
+    Run();
+    Stop();
+    WriteCounted("n.cnt", 2);
+    AtSize(96);
+    Run(true);
+    SetComment("n.cnt", "later");
+    Stop();
+    SavedSecondsAgo(at96, 10);
+    AtSize(128);
+    Run();  // saved last, without the new picture
+    Stop();
+    Run(true);
+    EXPECT_EQ(Comment("n.cnt"), "later");
+}
+
+TEST_F(BuilderTest, ACommentTypedWhileTheFolderIsReadIsKept) {
+    WriteCounted("a.cnt", 1);
+    WriteCounted("b.cnt", 2);
+    settings.val_wproc2 = 3;  // the walk waits while the window handles each announcement
+    for (uint8_t usfir : {0, 1}) {
+        SCOPED_TRACE(usfir);
+        settings.flag_usfir = usfir;
+        AtSize(128);
+        Run();
+        SetComment("a.cnt", "at 128");
+        SetComment("b.cnt", "at 128");
+        Stop();
+        AtSize(96);
+        onThumb = [this](intptr_t d) {
+            std::lock_guard lock(builder->ListLock());
+            CFinfo* info = builder->InfoAt(int32_t(d));
+            ASSERT_NE(info, nullptr);
+            info->Info.SetCommentText("typed");
+            info->Info.CommentColor = 0x123456;
+        };
+        Run();
+        onThumb = nullptr;
+        for (const char* name : {"a.cnt", "b.cnt"}) {
+            std::lock_guard lock(builder->ListLock());
+            const FileInfoRecord& r = builder->InfoAt(builder->IndexOfName(name))->Info;
+            EXPECT_EQ(r.CommentText(), "typed") << name;
+            EXPECT_EQ(r.CommentColor, 0x123456) << name;
+        }
+        Stop();
+        QDir(pics.Path() + "quimbo").removeRecursively();
+        QDir(settings.DataDir).removeRecursively();
+    }
+}
+
+TEST_F(BuilderTest, StoppingTheFirstOpenAtANewSizeLeavesNoFolderInTheCentralStore) {
+    settings.flag_usfir = 1;
+    for (int i = 0; i < 40; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    Run();
+    for (int i = 0; i < 40; ++i) WriteLongComment(QStringLiteral("p%1.slw").arg(i));
+    Stop();
+    AtSize(96);
+    slowLoadMs = 30;
+    Start();
+    ProcessMessagesUntil([this] { return !events.empty() && events.back().msg == WM_THUMBREADY; });
+    Stop();
+    EXPECT_EQ(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"00000000"});
 }
 
 // Runs a tool; its output when it succeeded.
@@ -875,6 +1003,68 @@ TEST_F(BuilderTest, ANewCacheThatCannotBeSavedLeavesNothingAndIsTheRunsError) {
     }
     EXPECT_FALSE(RunErrorText(*b).isEmpty());
     EXPECT_TRUE(QDir(pics.Path() + "quimbo").entryList(QDir::Files).isEmpty());
+}
+
+// The window draws its cells under the list lock: the builder copies no file while it holds it.
+TEST_F(BuilderTest, TheLongCommentsOfAnotherSizeAreCopiedWithTheListFree) {
+    settings.flag_usfir = 1;
+    WriteCounted("a.cnt", 1);
+    Run();
+    const QString comment = WriteLongComment("a.cnt");
+    Stop();
+    // A lease on the comment holds the builder's copy at its open until the test lets it go.
+    const auto savedSigio = std::signal(SIGIO, SIG_IGN);
+    const int fd = ::open(QFile::encodeName(comment).constData(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    if (fcntl(fd, F_SETLEASE, F_WRLCK) != 0) {
+        ::close(fd);
+        std::signal(SIGIO, savedSigio);
+        GTEST_SKIP() << "no lease can be taken here";
+    }
+    AtSize(96);
+    Start();
+    ProcessMessagesUntil([fd] { return fcntl(fd, F_GETLEASE) != F_WRLCK; });
+    const bool listFree = builder->ListLock().try_lock();
+    if (listFree) builder->ListLock().unlock();
+    fcntl(fd, F_SETLEASE, F_UNLCK);
+    ::close(fd);
+    std::signal(SIGIO, savedSigio);
+    ProcessMessagesUntil([this] { return ready.load(); });
+    EXPECT_TRUE(listFree);
+    QFile copy(builder->GetCacheDir() + "/a.cnt.qd1");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), "long");
+}
+
+TEST_F(BuilderTest, AnIndexSavedBeforeTheCloseOutlivesAFailedSaveAtTheEnd) {
+    WriteCounted("a.cnt", 1);
+    Run();
+    SetComment("a.cnt", "saved");
+    Command(TThreadCommand::tcSaveIndex, {});
+    ASSERT_FALSE(builder->SaveError());
+    const QByteArray index = pics.Read("quimbo/quimbo.000");
+    auto* b = builder.get();
+    {
+        const FileSizeLimit full(rlim_t(index.size() - 1));
+        b->Stop();
+    }
+    EXPECT_FALSE(RunErrorText(*b).isEmpty());
+    EXPECT_EQ(pics.Read("quimbo/quimbo.000"), index);
+    EXPECT_TRUE(QFileInfo::exists(pics.FilePath("quimbo/quimbo.000D")));
+}
+
+TEST_F(BuilderTest, ALongCommentStaysWhereItWasWhenTheCacheItMovesToCannotBeSaved) {
+    settings.flag_usfir = 1;
+    WriteCounted("m.cnt", 1);
+    const QString comment = home.Write("from/m.cnt.qd1", "long");
+    MovedEntry m{"m.cnt", {}, comment};
+    m.Record.SetCommentText("moved");
+    {
+        const FileSizeLimit full(100);
+        EXPECT_THROW(DReadThread(pics.Path(), 0, settings).TakeMovedEntries({m}), Exception);
+    }
+    EXPECT_TRUE(QFileInfo::exists(comment));
+    EXPECT_TRUE(QDir(settings.DataDir).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 // Makes a file whose name is the raw bytes given, as other systems leave them on a disk.

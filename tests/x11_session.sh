@@ -52,12 +52,12 @@ start_window_manager() {
 }
 
 # write_registry [key=value...]: the settings of a run in $work/hkcu.reg: no wait at the start, the
-# main window at 100,100 without the folder view, $work/pics/ as the last folder, and the given
-# options.
+# main window at 100,100 without the folder view, $work/pics/ as the last folder, the central store
+# in $work/store (not beside the program), and the given options.
 write_registry() {
   {
     echo '[SOFTWARE\ostrel\QUIMBO\option]'
-    for setting in val_titlewait=0 "$@"; do printf '"%s"="%s"\n' "${setting%%=*}" "${setting#*=}"; done
+    for setting in val_titlewait=0 "val_fir=$work/store" "$@"; do printf '"%s"="%s"\n' "${setting%%=*}" "${setting#*=}"; done
     echo '[SOFTWARE\ostrel\QUIMBO\main]'
     printf '"%s"="%s"\n' top 100 left 100 width 600 height 450 trv_show 0
     echo '[SOFTWARE\ostrel\QUIMBO\sta]'

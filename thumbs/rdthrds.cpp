@@ -194,11 +194,13 @@ void DReadThread::InitialPhase() {
     ClearLists();
     MakeWorkNames();
     ReadVolumeSerial();
-    if (FindCache())
+    const bool found = FindCache();
+    ReadOtherSizes();
+    if (found)
         AdoptCache();
     else
         CreateCache();
-    TakeCommentsOfOtherSizes();
+    TakeLongComments();
     EndOfInitialPhase();
 }
 
@@ -252,7 +254,10 @@ void DReadThread::ServeCommand() {
 void DReadThread::SaveIndexNow() {
     std::exception_ptr error;
     try {
-        if (EntryCount() > 0) SaveCacheIndex();
+        if (EntryCount() > 0) {
+            SaveCacheIndex();
+            createdCache_ = false;  // a later failure to save must not delete what was written
+        }
     } catch (...) {
         error = std::current_exception();
     }

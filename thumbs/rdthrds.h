@@ -14,6 +14,9 @@
 #include "thumbs/ThreadCodes.h"
 #include "thumbs/ThumbBuilder.h"
 
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -154,6 +157,7 @@ private:
     void AdoptCache();
     bool HasMovedInEntries();
     void TakeMovedEntry(const MovedEntry& moved);
+    void MoveLongComment(const MovedEntry& moved);
     void OpenDataStream(bool create);
     void CloseDataStream();
     void LoadCacheIndex();
@@ -165,8 +169,15 @@ private:
     void RemoveLeftoverWorkFiles();
     void DeleteCacheFiles(const QString& index);
     QStringList OtherCachesOfFolder();
-    void TakeCommentsOfOtherSizes();
-    void TakeCommentsOf(const QString& otherIndex);
+    // Reads the comments of this folder's caches of other sizes, before any entry is shown.
+    void ReadOtherSizes();
+    void ReadOtherSize(const QString& otherIndex);
+    // Gives record the newest comment that the other sizes hold for name: of those saved after this
+    // cache, or of every one when the entry is new to this cache. Their long comments are noted.
+    void TakeOtherSizesComment(const QString& name, FileInfoRecord& record, bool fresh);
+    void TakeOtherSizesComments();
+    // Copies the long comments noted, unless the cache is to be deleted.
+    void TakeLongComments();
     void TakeLongComment(const QString& otherDir, const QString& name);
     void MarkUnreadableThumbnails();
     void MarkForRebuildAt(int32_t offset);
@@ -230,8 +241,19 @@ private:
     uint32_t serial_ = 0;
     uint32_t deviceSerial_ = 0;
     bool serialKnown_ = false;
-    bool createdCache_ = false;  // this run made the cache it uses
+    bool createdCache_ = false;  // this run made the cache it uses and has not saved it yet
     std::optional<CacheIndexData> matchedIndex_;  // the checked index of the candidate that matched
+
+    // A cache of the folder at another thumbnail size, as the run found it.
+    struct OtherSize {
+        QDateTime Saved;  // its index's last write
+        QString Dir;
+        QHash<QString, FileInfoRecord> Comments;  // the records that hold a comment, by name
+        QSet<QString> LongComments;  // names with a long comment in Dir
+    };
+    std::vector<OtherSize> otherSizes_;  // the oldest first
+    QDateTime ownSaved_;  // the last write of the index in use; invalid for a new cache
+    std::vector<std::pair<QString, QString>> longCommentsToTake_;  // folder and picture name
 
     std::recursive_mutex listLock_;
     StringList displayList_;

@@ -12,8 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <algorithm>
 #include <fcntl.h>
 #include <unistd.h>
@@ -52,6 +50,11 @@ bool IsStoreFolderName(const QString& name) {
 QString Hex(uint32_t n, int digits) { return QStringLiteral("%1").arg(n, digits, 16, QChar('0')); }
 
 void RemoveFolderIfEmpty(const QString& dir) { QDir().rmdir(dir); }
+
+void SetLastWrite(const QString& path, const QDateTime& time) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite)) file.setFileTime(time, QFileDevice::FileModificationTime);
+}
 
 // A cache file must be a regular file of its own, never a link that leads elsewhere.
 bool IsPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
@@ -194,21 +197,19 @@ QStringList DReadThread::OtherCachesOfFolder() {
     return found;
 }
 
-// The comments of one folder are one set whatever the thumbnail size: the caches of other sizes
-// saved after this one give their comments, the newest last. A comment is only ever taken, never
-// cleared, so that none typed at another size is lost.
-void DReadThread::TakeCommentsOfOtherSizes() {
-    const QDateTime own = QFileInfo(indexFile_).lastModified();  // invalid for a new cache
-    std::vector<std::pair<QDateTime, QString>> newer;
-    for (const QString& other : OtherCachesOfFolder()) {
-        const QDateTime saved = QFileInfo(other).lastModified();
-        if (!own.isValid() || saved > own) newer.emplace_back(saved, other);
-    }
-    std::sort(newer.begin(), newer.end());
-    for (const auto& other : newer) TakeCommentsOf(other.second);
+// The comments of one folder are one set whatever the thumbnail size. Those of the other sizes are
+// read before the walk and given to each entry before it is shown, so that none replaces what the
+// user types meanwhile. A comment is only ever taken, never cleared, so that none is lost.
+void DReadThread::ReadOtherSizes() {
+    otherSizes_.clear();
+    longCommentsToTake_.clear();
+    ownSaved_ = QFileInfo(indexFile_).lastModified();  // invalid for a new cache
+    for (const QString& other : OtherCachesOfFolder()) ReadOtherSize(other);
+    std::sort(otherSizes_.begin(), otherSizes_.end(),
+              [](const OtherSize& a, const OtherSize& b) { return a.Saved < b.Saved; });
 }
 
-void DReadThread::TakeCommentsOf(const QString& otherIndex) {
+void DReadThread::ReadOtherSize(const QString& otherIndex) {
     CacheIndexData other;
     try {
         FileStream f(otherIndex, FileMode::OpenRead);
@@ -217,21 +218,39 @@ void DReadThread::TakeCommentsOf(const QString& otherIndex) {
     } catch (const Exception&) {
         return;
     }
-    const QString otherDir = QFileInfo(otherIndex).absolutePath();
-    QSet<QString> longComments;  // by picture name
-    if (otherDir != cacheDir_)
-        for (const QString& file : QDir(otherDir).entryList({'*' + LongCommentExtension}, QDir::Files | QDir::Hidden))
-            longComments.insert(file.chopped(LongCommentExtension.size()));
-    std::lock_guard lock(listLock_);
-    QHash<QString, int> entries;  // a folder may hold many thousand pictures
-    for (int e = 0; e < entryList_.Count(); ++e) entries.insert(entryList_.Strings(e), e);
-    for (size_t i = 0; i < other.Names.size(); ++i) {
-        const auto e = entries.constFind(other.Names[i]);
-        if (e == entries.constEnd()) continue;
-        if (other.Records[i].HasComment())
-            static_cast<CFinfo*>(entryList_.Objects(*e))->Info.CopyCommentFrom(other.Records[i]);
-        if (longComments.contains(other.Names[i])) TakeLongComment(otherDir, other.Names[i]);
+    const QFileInfo index(otherIndex);
+    OtherSize size{index.lastModified(), index.absolutePath(), {}, {}};
+    for (size_t i = 0; i < other.Names.size(); ++i)
+        if (other.Records[i].HasComment()) size.Comments.insert(other.Names[i], other.Records[i]);
+    for (const QString& file : QDir(size.Dir).entryList({'*' + LongCommentExtension}, QDir::Files | QDir::Hidden))
+        size.LongComments.insert(file.chopped(LongCommentExtension.size()));
+    otherSizes_.push_back(std::move(size));
+}
+
+void DReadThread::TakeOtherSizesComment(const QString& name, FileInfoRecord& record, bool fresh) {
+    for (const OtherSize& other : otherSizes_) {
+        if (!fresh && ownSaved_.isValid() && other.Saved <= ownSaved_) continue;
+        if (const auto c = other.Comments.constFind(name); c != other.Comments.constEnd()) record.CopyCommentFrom(*c);
+        if (other.LongComments.contains(name)) longCommentsToTake_.emplace_back(other.Dir, name);
     }
+}
+
+// The entries of an adopted cache, before any is shown. One moved in holds the newest comment.
+void DReadThread::TakeOtherSizesComments() {
+    std::lock_guard lock(listLock_);
+    for (int e = 0; e < entryList_.Count(); ++e) {
+        auto* info = static_cast<CFinfo*>(entryList_.Objects(e));
+        if (!info->Info.MovedIn()) TakeOtherSizesComment(entryList_.Strings(e), info->Info, false);
+    }
+}
+
+// Copied without the list lock, which the window's drawing waits for. The other sizes are forgotten.
+void DReadThread::TakeLongComments() {
+    const std::vector<std::pair<QString, QString>> noted = std::exchange(longCommentsToTake_, {});
+    otherSizes_.clear();
+    if (Interrupted == 1 && Refresh == 0) return;  // the cache is deleted: nothing may stay in its folder
+    for (const auto& [dir, name] : noted)
+        if (dir != cacheDir_) TakeLongComment(dir, name);
 }
 
 // A long comment in another size's cache folder that is newer than ours (or ours is missing) is
@@ -245,17 +264,20 @@ void DReadThread::TakeLongComment(const QString& otherDir, const QString& name) 
     const QString temporary = to.filePath() + QStringLiteral(".new");
     QFile::remove(temporary);
     if (!QFile::copy(from.filePath(), temporary)) return;
-    QFile copy(temporary);
-    if (copy.open(QIODevice::ReadWrite)) copy.setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-    copy.close();
+    SetLastWrite(temporary, from.lastModified());
     QFile::remove(to.filePath());
     if (!QFile::rename(temporary, to.filePath())) QFile::remove(temporary);
 }
 
+// The cache keeps the time it was last saved (the epoch when made here): nobody has seen it since,
+// and the comments of the other sizes are weighed by that time. The long comments move only once
+// the entries are saved, so that a failure leaves them where they were.
 void DReadThread::TakeMovedEntries(const std::vector<MovedEntry>& moved) {
     ReadVolumeSerial();
+    QDateTime saved = QDateTime::fromSecsSinceEpoch(0);
     try {
         if (FindCache()) {
+            saved = QFileInfo(indexFile_).lastModified();
             LoadCacheIndex();
         } else {
             MakeCache();
@@ -269,24 +291,27 @@ void DReadThread::TakeMovedEntries(const std::vector<MovedEntry>& moved) {
         if (createdCache_) DeleteCache();
         throw;
     }
+    SetLastWrite(indexFile_, saved);
+    for (const MovedEntry& m : moved) MoveLongComment(m);
 }
 
-// The entry is built again from its file when the folder is next opened; its comments stay. An
-// entry or long comment of that name already there was of the picture the move replaced.
+// The entry is built again from its file when the folder is next opened; its comments stay.
 void DReadThread::TakeMovedEntry(const MovedEntry& moved) {
     FileInfoRecord record = moved.Record;
     record.MarkMovedIn();
-    {
-        std::lock_guard lock(listLock_);
-        const int e = entryList_.IndexOf(moved.Name);
-        if (e >= 0) {
-            static_cast<CFinfo*>(entryList_.Objects(e))->SetInfo(record);
-        } else {
-            auto* info = new CFinfo;
-            info->SetInfo(record);
-            entryList_.Add(moved.Name, info);
-        }
+    std::lock_guard lock(listLock_);
+    const int e = entryList_.IndexOf(moved.Name);
+    if (e >= 0) {
+        static_cast<CFinfo*>(entryList_.Objects(e))->SetInfo(record);
+    } else {
+        auto* info = new CFinfo;
+        info->SetInfo(record);
+        entryList_.Add(moved.Name, info);
     }
+}
+
+// A long comment of that name already there was of the picture the move replaced.
+void DReadThread::MoveLongComment(const MovedEntry& moved) {
     const QFileInfo from(moved.LongComment);
     if (moved.LongComment.isEmpty() || !IsPlainFile(from)) return;
     const QString to = cacheDir_ + '/' + moved.Name + LongCommentExtension;
@@ -435,6 +460,7 @@ void DReadThread::CreateCache() {
 
 void DReadThread::AdoptCache() {
     LoadCacheIndex();
+    TakeOtherSizesComments();
     settings_.ThumbWidth = header_.ThumbWidth;
     settings_.ThumbHeight = header_.ThumbHeight;
     ThumbWidth = header_.ThumbWidth;

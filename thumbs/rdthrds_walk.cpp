@@ -137,6 +137,7 @@ void DReadThread::ScanFolder() {
                 entryList_.Add(files[k].Name);
             }
             FileInfoRecord record = NewEntryRecord(files[k].Facts);
+            TakeOtherSizesComment(files[k].Name, record, true);
             RecordBuilt(record, *built, job);
             const bool shown = record.ThumbOffset >= 0 || settings_.flag_ogph == 0;
             StoreNewInfo(record);
@@ -202,11 +203,14 @@ void DReadThread::RescanFolder() {
                     break;
                 }
                 FileInfoRecord record = NewEntryRecord(files[k].Facts);
+                bool fresh;
                 {
                     std::lock_guard lock(listLock_);
+                    fresh = entryList_.IndexOf(name) < 0;
                     KeepCommentOfMarked(entryList_, name, record);
                     entryList_.Add(name);
                 }
+                if (fresh) TakeOtherSizesComment(name, record, true);
                 RecordBuilt(record, *built, job);
                 if (record.ThumbOffset >= 0 || settings_.flag_ogph == 0) {
                     std::lock_guard lock(listLock_);
