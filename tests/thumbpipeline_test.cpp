@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -145,6 +146,26 @@ TEST_F(PipelineTest, APauseHoldsEveryWorkerDecodesIncludedUntilItIsLifted) {
         ASSERT_TRUE(built.has_value());
         EXPECT_TRUE(built->Built);
     }
+}
+
+long VoluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
+
+// A walk slower than its workers keeps them waiting for room: each file it takes makes room for one
+// of them, and only that one is to be woken (not all of them, over and over).
+TEST_F(PipelineTest, ASlowWalkWakesOneWaitingWorkerAFile) {
+    constexpr int Files = 200, Workers = 8;
+    ThumbPipeline pipeline(SlowFiles(Files), job, Workers, Owned());
+    const long before = VoluntarySwitches();
+    for (int i = 0; i < Files; ++i) {
+        ASSERT_TRUE(pipeline.TakeNext()->Built);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long perFile = (VoluntarySwitches() - before) / Files;
+    EXPECT_LT(perFile, 5);  // the walk's own sleep, and one worker that sleeps and is woken
 }
 
 TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {

@@ -59,17 +59,18 @@ void ThumbPipeline::Cancel() {
     {
         std::lock_guard lock(mutex_);  // no worker is between its look at cancelled_ and its wait
     }
-    changed_.notify_all();
+    for (std::condition_variable* wake : {&slotFree_, &builtWaited_, &memoryFree_, &pauseEnds_}) wake->notify_all();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
 }
 
 bool ThumbPipeline::Stopping() const { return cancelled_ || Asks(owner_.Stopped); }
 
-bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                              const std::function<bool()>& ready) {
     while (!Stopping()) {
         if (ready()) return true;
-        changed_.wait_for(lock, OwnerPoll);
+        wake.wait_for(lock, OwnerPoll);
     }
     return false;
 }
@@ -103,7 +104,7 @@ void ThumbPipeline::Work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            const bool go = WaitUntil(lock, [&] {
+            const bool go = WaitUntil(lock, slotFree_, [&] {
                 return firstUnstarted_ >= paths_.size() ||
                        (firstUnstarted_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
             });
@@ -112,11 +113,13 @@ void ThumbPipeline::Work() {
         }
         std::optional<BuiltThumb> built = Build(index);
         if (!built) return;
+        bool waited;
         {
             std::lock_guard lock(mutex_);
             done_[index] = std::move(built);
+            waited = index == walkWaitsFor_;
         }
-        changed_.notify_all();
+        if (waited) builtWaited_.notify_one();
     }
 }
 
@@ -127,32 +130,45 @@ std::optional<BuiltThumb> ThumbPipeline::TakeNext() {
         lock.unlock();
         return Stopping() ? std::nullopt : Build(index);
     }
-    changed_.notify_all();
-    if (!WaitUntil(lock, [&] { return done_[index].has_value(); })) return std::nullopt;
-    BuiltThumb built = std::move(*done_[index]);
+    // The look-ahead moved on by one file: one worker may start it.
+    if (!done_[index]) walkWaitsFor_ = index;
+    lock.unlock();
+    slotFree_.notify_one();
+    lock.lock();
+    const bool built = WaitUntil(lock, builtWaited_, [&] { return done_[index].has_value(); });
+    walkWaitsFor_ = NoFile;
+    if (!built) return std::nullopt;
+    std::optional<BuiltThumb> thumb = std::move(done_[index]);
     done_[index].reset();
-    return built;
+    return thumb;
 }
 
 bool ThumbPipeline::Pass() {
     if (!Asks(owner_.Paused)) return !Stopping();
     std::unique_lock lock(mutex_);
-    return WaitUntil(lock, [&] { return !Asks(owner_.Paused); });
+    return WaitUntil(lock, pauseEnds_, [&] { return !Asks(owner_.Paused); });
 }
 
 void ThumbPipeline::Acquire(int64_t bytes) {
     if (bytes > memory_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
     std::unique_lock lock(mutex_);
     // A picture that needs more than the budget waits until it is alone, and then keeps the others out.
-    if (!WaitUntil(lock, [&] { return inUse_ == 0 || inUse_ + bytes <= memory_.AtOnce; }))
-        throw EAbort(QStringLiteral("stopped"));
+    const auto fits = [&] { return inUse_ == 0 || inUse_ + bytes <= memory_.AtOnce; };
+    if (!fits()) {
+        ++memoryWaiters_;
+        const bool go = WaitUntil(lock, memoryFree_, fits);
+        --memoryWaiters_;
+        if (!go) throw EAbort(QStringLiteral("stopped"));
+    }
     inUse_ += bytes;
 }
 
 void ThumbPipeline::Release(int64_t bytes) {
+    bool waited;
     {
         std::lock_guard lock(mutex_);
         inUse_ -= bytes;
+        waited = memoryWaiters_ > 0;
     }
-    changed_.notify_all();
+    if (waited) memoryFree_.notify_all();
 }

@@ -59,8 +59,9 @@ private:
     size_t StartNext();
     std::optional<BuiltThumb> Build(size_t index);
     bool Stopping() const;
-    // Waits on changed_ until ready() or a stop, looking at the owner meanwhile; false on a stop.
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+    // Waits on wake until ready() or a stop, looking at the owner meanwhile; false on a stop.
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                   const std::function<bool()>& ready);
 
     bool Pass() override;
     void Acquire(int64_t bytes) override;
@@ -74,8 +75,16 @@ private:
     const Memory memory_;
     const size_t ahead_;  // files built beyond the one taken
 
+    static constexpr size_t NoFile = SIZE_MAX;
+
+    // Each wait has its own wake-up, given only when its condition may hold now.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable slotFree_;    // workers waiting for a file within the look-ahead
+    std::condition_variable builtWaited_;  // the walk waiting for its next file
+    std::condition_variable memoryFree_;  // decodes waiting for memory
+    std::condition_variable pauseEnds_;   // decodes held by a pause (only the owner poll ends it)
+    size_t walkWaitsFor_ = NoFile;
+    int memoryWaiters_ = 0;
     std::vector<bool> started_;
     size_t firstUnstarted_ = 0;
     size_t nextToTake_ = 0;
