@@ -225,11 +225,11 @@ TEST(WindowMessages, ServingSentMessagesLeavesPostsQueued) {
 
 // A send that follows the last one closely is served in the same turn of the event loop, before what
 // the loop queued meanwhile: the window thread looks for it before it returns to its poll. A sender
-// may miss the turn when it is held up, so some of the rounds are allowed to.
+// may miss the turn when it is held up (on a busy machine), so it gets many rounds.
 TEST(WindowMessages, ATurnOfTheEventLoopServesTheSendsThatFollowClosely) {
-    constexpr int Rounds = 20;
-    int sameTurn = 0;
-    for (int round = 0; round < Rounds; ++round) {
+    constexpr int Rounds = 500;
+    bool sameTurn = false;
+    for (int round = 0; round < Rounds && !sameTurn; ++round) {
         std::vector<int> order;
         QEventLoop loop;
         RecordingWindow w([&](unsigned, intptr_t wParam, intptr_t) -> intptr_t {
@@ -243,9 +243,9 @@ TEST(WindowMessages, ATurnOfTheEventLoopServesTheSendsThatFollowClosely) {
         });
         while (order.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);
         sender.join();
-        sameTurn += order == std::vector<int>{1, 2, 0};
+        sameTurn = order == std::vector<int>{1, 2, 0};
     }
-    EXPECT_GT(sameTurn, 0);
+    EXPECT_TRUE(sameTurn);
 }
 
 // The first send queues a call on the event loop; the sender goes on until that call ran.

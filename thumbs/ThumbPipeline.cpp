@@ -10,6 +10,10 @@
 
 namespace {
 constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
+// A worker that found the look-ahead full waits until this many files fit in again, so that a walk
+// slower than its workers wakes one of them every few files rather than for each (the look-ahead
+// holds at least this many).
+constexpr size_t RefillFiles = AheadPerWorker;
 constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
 constexpr int64_t MinMemory = 64LL << 20;
 constexpr int64_t MaxAtOnce = 200LL << 20;
@@ -86,6 +90,10 @@ std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
     return BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
 }
 
+size_t ThumbPipeline::Room() const {
+    return firstUnstarted_ < nextToTake_ + ahead_ ? nextToTake_ + ahead_ - firstUnstarted_ : 0;
+}
+
 size_t ThumbPipeline::StartNext() {
     size_t index = firstUnstarted_;
     // The file the walk waits for goes first; otherwise the largest file in reach, the longest to build.
@@ -104,9 +112,9 @@ void ThumbPipeline::Work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
+            const size_t room = Room() > 0 ? 1 : RefillFiles;
             const bool go = WaitUntil(lock, slotFree_, [&] {
-                return firstUnstarted_ >= paths_.size() ||
-                       (firstUnstarted_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
+                return firstUnstarted_ >= paths_.size() || (Room() >= room && !Asks(owner_.Paused));
             });
             if (!go || firstUnstarted_ >= paths_.size()) return;
             index = StartNext();
@@ -130,10 +138,12 @@ std::optional<BuiltThumb> ThumbPipeline::TakeNext() {
         lock.unlock();
         return Stopping() ? std::nullopt : Build(index);
     }
-    // The look-ahead moved on by one file: one worker may start it.
+    // The look-ahead moved on by one file: every few files one waiting worker may go on.
     if (!done_[index]) walkWaitsFor_ = index;
+    const size_t room = Room();
+    const bool refill = room >= RefillFiles && room % RefillFiles == 0;
     lock.unlock();
-    slotFree_.notify_one();
+    if (refill) slotFree_.notify_one();
     lock.lock();
     const bool built = WaitUntil(lock, builtWaited_, [&] { return done_[index].has_value(); });
     walkWaitsFor_ = NoFile;

@@ -57,6 +57,8 @@ private:
     void Work();
     // Marks the file to build next as started; called with mutex_ held.
     size_t StartNext();
+    // How many more files the workers may start now; called with mutex_ held.
+    size_t Room() const;
     std::optional<BuiltThumb> Build(size_t index);
     bool Stopping() const;
     // Waits on wake until ready() or a stop, looking at the owner meanwhile; false on a stop.
