@@ -3,7 +3,8 @@
 // than falling asleep and being woken, as long as it stays brief.
 #include <chrono>
 
-// Tells the processor that this is a busy wait (lets its sibling hardware thread run meanwhile).
+// One turn of a busy wait: gives the processor to another thread that waits for it, such as the one
+// that is to make the condition true.
 void CpuRelax();
 
 // Checks ready() until it holds or limit has passed; returns its last answer.
