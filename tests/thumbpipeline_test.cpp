@@ -168,6 +168,24 @@ TEST_F(PipelineTest, ASlowWalkWakesOneWaitingWorkerAFile) {
     EXPECT_LT(perFile, 5);  // the walk's own sleep, and one worker that sleeps and is woken
 }
 
+// An owner that reports when its pause is lifted leaves the held workers asleep meanwhile.
+TEST_F(PipelineTest, AWatchedPauseLetsTheWorkersSleepUntilItIsLifted) {
+    std::function<void()> wake;
+    ThumbPipeline::Owner owner = Owned();
+    owner.Watch = [&](std::function<void()> call) { wake = std::move(call); };
+    paused = true;
+    constexpr int Files = 16;
+    ThumbPipeline pipeline(SlowFiles(Files), job, 8, owner);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers reach their wait
+    const long before = VoluntarySwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(VoluntarySwitches() - before, 20);  // not every few milliseconds
+    ASSERT_TRUE(wake);
+    paused = false;
+    wake();
+    for (int i = 0; i < Files; ++i) EXPECT_TRUE(pipeline.TakeNext()->Built);
+}
+
 TEST_F(PipelineTest, TheBudgetBoundsWhatIsDecodedAtOnce) {
     std::vector<QString> paths;
     for (int i = 0; i < 8; ++i)

@@ -52,6 +52,7 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> si
       done_(paths_.size()) {
     sizes_.resize(paths_.size());
     KeepLargeBlocksMapped();
+    if (owner_.Watch) owner_.Watch([this] { WakeAll(); });
     const int count = std::min<int>(workers, int(paths_.size()));
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -59,22 +60,30 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> si
 ThumbPipeline::~ThumbPipeline() { Cancel(); }
 
 void ThumbPipeline::Cancel() {
+    if (owner_.Watch) owner_.Watch(nullptr);
     cancelled_ = true;
-    {
-        std::lock_guard lock(mutex_);  // no worker is between its look at cancelled_ and its wait
-    }
-    for (std::condition_variable* wake : {&slotFree_, &builtWaited_, &memoryFree_, &pauseEnds_}) wake->notify_all();
+    WakeAll();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
 }
 
 bool ThumbPipeline::Stopping() const { return cancelled_ || Asks(owner_.Stopped); }
 
+void ThumbPipeline::WakeAll() {
+    {
+        std::lock_guard lock(mutex_);  // no waiter is between its look at the owner and its wait
+    }
+    for (std::condition_variable* wake : {&slotFree_, &builtWaited_, &memoryFree_, &pauseEnds_}) wake->notify_all();
+}
+
 bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                               const std::function<bool()>& ready) {
     while (!Stopping()) {
         if (ready()) return true;
-        wake.wait_for(lock, OwnerPoll);
+        if (owner_.Watch)
+            wake.wait(lock);
+        else
+            wake.wait_for(lock, OwnerPoll);
     }
     return false;
 }

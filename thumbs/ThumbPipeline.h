@@ -23,6 +23,9 @@ public:
     struct Owner {
         std::function<bool()> Stopped;
         std::function<bool()> Paused;
+        // Takes a call for each lifted pause and stop request, and nullptr when it is to be dropped;
+        // without it the pipeline looks at the owner every few milliseconds while it waits.
+        std::function<void(std::function<void()>)> Watch;
     };
 
     // The decode memory of the builds: what they take at once, and what one picture may take alone.
@@ -61,6 +64,7 @@ private:
     size_t Room() const;
     std::optional<BuiltThumb> Build(size_t index);
     bool Stopping() const;
+    void WakeAll();
     // Waits on wake until ready() or a stop, looking at the owner meanwhile; false on a stop.
     bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
                    const std::function<bool()>& ready);
