@@ -3,8 +3,7 @@
 // than falling asleep and being woken, as long as it stays brief.
 #include <chrono>
 
-// One turn of a busy wait: gives the processor to another thread that waits for it, such as the one
-// that is to make the condition true.
+// Tells the processor that this is a busy wait (lets its sibling hardware thread run meanwhile).
 void CpuRelax();
 
 // Checks ready() until it holds or limit has passed; returns its last answer.

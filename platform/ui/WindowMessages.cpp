@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -48,6 +49,7 @@ struct SentCall {
     intptr_t lParam = 0;
     intptr_t result = 0;
     std::exception_ptr error;
+    int cpu = -1;  // where the caller runs
     std::atomic<bool> done{false};  // set under the queue's lock; the caller may spin on it
 };
 
@@ -85,6 +87,9 @@ private:
     std::deque<SentCall*> sent_;
     std::atomic<bool> sentPending_{false};  // !sent_.empty(), for a look without the lock
     bool serving_ = false;  // the event loop's turn runs and looks at sent_ again before it ends
+    // Where the turn and the last sender run: a wait for a thread on the same processor cannot spin.
+    std::atomic<int> servingCpu_{-1};
+    std::atomic<int> senderCpu_{-1};
     intptr_t counter_ = 0;
     std::atomic<bool> wakeQueued_{false};
     std::function<void(std::exception_ptr)> errorHandler_;
@@ -143,6 +148,7 @@ bool MessageQueue::Post(const PostedMessage& m) {
 
 void MessageQueue::SendAndWait(SentCall& c) {
     bool wake;
+    c.cpu = sched_getcpu();
     {
         std::lock_guard lock(mutex_);
         if (!c.call && !windows_.contains(c.handle)) return;
@@ -152,7 +158,9 @@ void MessageQueue::SendAndWait(SentCall& c) {
     }
     uiWake_.notify_all();
     if (wake) RequestWake();
-    if (SpinUntil(SenderSpin, [&c] { return c.done.load(std::memory_order_acquire); })) return;
+    // Only a turn that runs on another processor answers within a spin.
+    const bool spin = !wake && servingCpu_.load(std::memory_order_relaxed) != c.cpu;
+    if (spin && SpinUntil(SenderSpin, [&c] { return c.done.load(std::memory_order_acquire); })) return;
     std::unique_lock lock(mutex_);
     callDone_.wait(lock, [&c] { return c.done.load(); });
 }
@@ -166,6 +174,7 @@ void MessageQueue::PopSent() {
 void MessageQueue::ServeOne(std::unique_lock<std::mutex>& lock) {
     SentCall& c = *sent_.front();
     PopSent();
+    senderCpu_.store(c.cpu, std::memory_order_relaxed);
     MessageHandler handler;
     if (!c.call) {
         const auto it = windows_.find(c.handle);
@@ -200,9 +209,13 @@ void MessageQueue::ServeTurn() {
     const auto end = std::chrono::steady_clock::now() + TurnLength;
     std::unique_lock lock(mutex_);
     serving_ = true;
+    servingCpu_ = sched_getcpu();
     for (size_t n = sent_.size(); n > 0 && !sent_.empty(); --n) ServeOne(lock);
     while (std::chrono::steady_clock::now() < end) {
         if (sent_.empty()) {
+            // A sender on this processor cannot send before the turn gives the processor up.
+            servingCpu_ = sched_getcpu();
+            if (senderCpu_.load(std::memory_order_relaxed) == servingCpu_) break;
             lock.unlock();
             const bool more = SpinUntil(ServerSpin, [this] { return sentPending_.load(std::memory_order_acquire); });
             lock.lock();
