@@ -30,24 +30,7 @@ mapfile -d '' files < <(find "$folder" -maxdepth 1 -type f -name '*.jpg' -print0
 count=${#files[@]}
 [ "$count" -gt 0 ] || { echo "compare.sh: no *.jpg in $folder" >&2; exit 1; }
 
-# The builder's cache of the folder, in the folder and in the central store beside the program, with
-# the store's subfolders that this leaves empty (each run would otherwise leave one more to search).
-forget_cache() {
-    local store
-    store="$(dirname "$builder")/DATA.QMB"
-    rm -rf "${folder:?}/build_folder"
-    find "$store" -name 'build_folder.*' -delete 2>/dev/null || true
-    find "$store" -mindepth 1 -type d -empty -delete 2>/dev/null || true
-}
-
-# timed NAME COMMAND...: appends "seconds peak_kb" of one run to $scratch/NAME.
-timed() {
-    local name=$1
-    shift
-    /usr/bin/time -f '%e %M' -o "$scratch/one" "$@" >/dev/null 2>"$scratch/err" ||
-        { echo "compare.sh: $name failed:" >&2; cat "$scratch/err" >&2; exit 1; }
-    cat "$scratch/one" >>"$scratch/$name"
-}
+. "$here/bench/timing.sh"
 
 run_builder() {
     forget_cache
@@ -78,21 +61,11 @@ for ((r = 0; r < rounds; ++r)); do
     run_vips vips_serial 1
 done
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-seconds() { cut -d' ' -f1 "$scratch/$1" | median; }
-peak_mb() { cut -d' ' -f2 "$scratch/$1" | median | awk '{ printf "%.0f", $1 / 1024 }'; }
-rate() { awk -v n="$count" -v s="$1" 'BEGIN { printf "%.1f", (s > 0 ? n / s : 0) }'; }
-
-b=$(seconds builder)
-s=$(seconds vips_serial)
-p=$(seconds vips_parallel)
-g=$(seconds gdk_parallel)
-echo "folder: $folder ($count files), $rounds rounds, medians of whole-process wall time and peak memory"
-printf '%-38s %10s %10s %10s\n' "" seconds files/s "peak MB"
-printf '%-38s %10s %10s %10s\n' "build_folder" "$b" "$(rate "$b")" "$(peak_mb builder)"
-printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, serial" "$s" "$(rate "$s")" "$(peak_mb vips_serial)"
-printf '%-38s %10s %10s %10s\n' "vipsthumbnail -s 128, xargs -P$cores" "$p" "$(rate "$p")" "$(peak_mb vips_parallel)"
-printf '%-38s %10s %10s %10s\n' "gdk-pixbuf-thumbnailer, xargs -P$cores" "$g" "$(rate "$g")" "$(peak_mb gdk_parallel)"
-awk -v b="$b" -v s="$s" -v p="$p" -v g="$g" 'BEGIN {
-    printf "build_folder is %.2fx as fast as vipsthumbnail serial, %.2fx as fast as it on all cores", s / b, p / b
-    printf " and %.2fx as fast as gdk-pixbuf-thumbnailer on all cores\n", g / b }'
+table_head "folder: $folder ($count files)"
+table_row build_folder builder
+table_row "vipsthumbnail -s 128, serial" vips_serial
+table_row "vipsthumbnail -s 128, xargs -P$cores" vips_parallel
+table_row "gdk-pixbuf-thumbnailer, xargs -P$cores" gdk_parallel
+echo "build_folder is $(ratio vips_serial builder)x as fast as vipsthumbnail serial," \
+    "$(ratio vips_parallel builder)x as fast as it on all cores" \
+    "and $(ratio gdk_parallel builder)x as fast as gdk-pixbuf-thumbnailer on all cores"

@@ -1,5 +1,7 @@
 // Times the builder's per-file picture work on a 12-megapixel JPEG: load at full size through the
 // picture-format table, then stretch into a 128 x 128 thumbnail.
+//   picture_decode --decode FILE...
+// only decodes each JPEG with libjpeg into RGB rows, as the bound of what any thumbnailer can do.
 #include "platform/pictures/Bitmap.h"
 #include "platform/pictures/Canvas.h"
 #include "platform/pictures/Picture.h"
@@ -7,8 +9,10 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -50,9 +54,49 @@ bool WritePhoto(const QString& path) {
     return std::fclose(f) == 0;
 }
 
+// A whole decode to RGB with libjpeg's defaults, row by row into one buffer; false when the file
+// cannot be opened or libjpeg gives up on it.
+bool DecodeOnly(const char* path, std::vector<uint8_t>& row) {
+    FILE* f = std::fopen(path, "rb");
+    if (f == nullptr) return false;
+    struct Errors {
+        jpeg_error_mgr base;
+        std::jmp_buf jump;
+    } errors{};
+    jpeg_decompress_struct d{};
+    d.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<Errors*>(c->err)->jump, 1); };
+    bool ok = false;
+    if (setjmp(errors.jump) == 0) {
+        jpeg_create_decompress(&d);
+        jpeg_stdio_src(&d, f);
+        jpeg_read_header(&d, TRUE);
+        d.out_color_space = JCS_RGB;
+        jpeg_start_decompress(&d);
+        row.resize(size_t(d.output_width) * d.output_components);
+        JSAMPROW r = row.data();
+        while (d.output_scanline < d.output_height) jpeg_read_scanlines(&d, &r, 1);
+        jpeg_finish_decompress(&d);
+        ok = true;
+    }
+    jpeg_destroy_decompress(&d);
+    std::fclose(f);
+    return ok;
+}
+
+int DecodeFiles(int count, char** paths) {
+    std::vector<uint8_t> row;
+    int failed = 0;
+    for (int i = 0; i < count; ++i)
+        if (!DecodeOnly(paths[i], row)) ++failed;
+    if (failed > 0) std::fprintf(stderr, "picture_decode: %d of %d files not decoded\n", failed, count);
+    return failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--decode") return DecodeFiles(argc - 2, argv + 2);
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     const QString path = dir.filePath("photo.jpg");

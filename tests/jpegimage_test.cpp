@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -131,13 +133,15 @@ TEST(JPEGImageTest, LoadsThroughThePictureByExtensionInAnyCase) {
     EXPECT_THROW(p.LoadFromFile(dir.FilePath("missing.jpg")), EFOpenError);
 }
 
-// Stops every load at its first look at the gate.
-struct ClosedGate : LoadGate {
-    int passes = 0;
+// Counts the looks at it; a closed gate stops every load at its first.
+struct CountingGate : LoadGate {
+    explicit CountingGate(bool open) : open(open) {}
     bool Pass() override {
         ++passes;
-        return false;
+        return open;
     }
+    const bool open;
+    int passes = 0;
 };
 
 TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
@@ -147,12 +151,48 @@ TEST(JPEGImageTest, AStopEndsTheLoadBeforeTheRestOfTheDataIsRead) {
     for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
         const QByteArray bytes = EncodeJpeg(noise, kind);
         MemoryStream m(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-        ClosedGate gate;
+        CountingGate gate(false);
         const LoadScope scope(&gate, 64LL << 20);
         JPEGImage j;
         EXPECT_THROW(j.LoadFromStream(m), EAbort);
         EXPECT_EQ(gate.passes, 1);
         EXPECT_LT(m.Position(), bytes.size() / 2);  // a picture of several scans is not read through first
+    }
+}
+
+TEST(JPEGImageTest, TheGateIsPassedOnceABatchOfRows) {
+    const QImage ramp = RampImage(640, 480);
+    for (const Kind kind : {Kind::Baseline, Kind::Progressive}) {
+        CountingGate gate(true);
+        const LoadScope scope(&gate, 64LL << 20);
+        const JPEGImage j = Decode(EncodeJpeg(ramp, kind));
+        EXPECT_EQ(j.Height(), 480);
+        EXPECT_GE(gate.passes, 1);
+        EXPECT_LE(gate.passes, 480 / 8);
+    }
+}
+
+// Each load on a thread after loads that failed, stopped or warned decodes as the thread's first.
+TEST(JPEGImageTest, ALoadAfterFailedStoppedAndWarnedLoadsDecodesAsTheFirst) {
+    const QByteArray progressive = EncodeJpeg(RampImage(300, 200, 1), Kind::Progressive);
+    const QByteArray baseline = EncodeJpeg(RampImage(200, 300, 2), Kind::Baseline);
+    const auto first = [](const QByteArray& bytes) {
+        QImage image;
+        std::thread([&] { image = Decode(bytes).ToBitmap().Image(); }).join();
+        return image;
+    };
+    const std::pair<QByteArray, QImage> goods[] = {{progressive, first(progressive)}, {baseline, first(baseline)}};
+    for (const auto& [good, want] : goods) {
+        {
+            CountingGate gate(false);
+            const LoadScope scope(&gate, 64LL << 20);
+            EXPECT_THROW(Decode(progressive), EAbort);
+        }
+        EXPECT_THROW(Decode(baseline.left(100)), EInvalidGraphic);
+        EXPECT_FALSE(Decode(progressive.left(progressive.size() / 2)).Warning().isEmpty());
+        const JPEGImage j = Decode(good);
+        EXPECT_TRUE(j.Warning().isEmpty());
+        EXPECT_EQ(j.ToBitmap().Image(), want);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/text/Errors.h"
+#include "platform/files/FileWriteback.h"
 #include "platform/files/Streams.h"
 #include "support/TestFolder.h"
 
@@ -35,6 +36,56 @@ TEST(Streams, FileRoundTripAndCopy) {
     out.CopyFrom(f, 3);
     EXPECT_EQ(out.Bytes(), (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_THROW(out.CopyFrom(f, 1), EReadError);
+}
+
+TEST(Streams, AFileStreamKeepsItsOwnPositionAndSeesTheFileGrow) {
+    TestFolder dir;
+    FileStream a(dir.FilePath("a.bin"), FileMode::Create);
+    FileStream b(dir.FilePath("a.bin"), FileMode::OpenReadWrite);
+    a.WriteBuffer("abcdef", 6);
+    EXPECT_EQ(b.Position(), 0);
+    EXPECT_EQ(b.Seek(-2, SeekOrigin::End), 4);
+    EXPECT_EQ(b.Seek(-5, SeekOrigin::Current), -1);  // before the start: the position stays
+    char two[2];
+    b.ReadBuffer(two, 2);
+    EXPECT_EQ(QByteArray(two, 2), QByteArray("ef"));
+    EXPECT_EQ(b.Read(two, 2), 0);
+    b.SetPosition(8);
+    b.WriteBuffer("z", 1);  // past the end: the gap reads as zeros
+    a.StartWriteback(0, 100);
+    EXPECT_EQ(a.Size(), 9);
+    EXPECT_EQ(a.Position(), 6);
+    EXPECT_EQ(dir.Read("a.bin"), QByteArray("abcdef\0\0z", 9));
+}
+
+TEST(Streams, AFileWithoutPositionsReadsAndWritesInOrder) {
+    TestFolder dir;
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.FilePath("fifo")).constData(), 0600), 0);
+    FileStream fifo(dir.FilePath("fifo"), FileMode::OpenReadWrite);  // its own writer: the open does not wait
+    fifo.WriteBuffer("abc", 3);
+    fifo.WriteBuffer("de", 2);
+    char got[5];
+    fifo.ReadBuffer(got, 5);
+    EXPECT_EQ(QByteArray(got, 5), QByteArray("abcde"));
+}
+
+TEST(Streams, TheWritebackOfAppendedDataLeavesItAsWritten) {
+    TestFolder dir;
+    FileStream f(dir.FilePath("data"), FileMode::Create);
+    f.WriteBuffer("head", 4);
+    const QByteArray block(5000, 'x');
+    for (const int blocks : {0, 1, 9}) {  // none and one reach no step, nine pass several
+        const int64_t start = f.Size();
+        {
+            FileWriteback writeback(f, start, 8192);
+            for (int b = 0; b < blocks; ++b) {
+                f.WriteBuffer(block.constData(), block.size());
+                writeback.Appended(f.Position());
+            }
+        }
+        EXPECT_EQ(f.Size(), start + blocks * block.size());
+    }
+    EXPECT_EQ(dir.Read("data"), "head" + block.repeated(10));
 }
 
 TEST(Streams, OpeningAMissingFileRaises) {

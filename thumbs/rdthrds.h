@@ -3,6 +3,7 @@
 // builds the missing thumbnails, keeps the display list and serves rebuild commands.
 #include "platform/pictures/Bitmap.h"
 #include "platform/text/StringList.h"
+#include "platform/files/FileWriteback.h"
 #include "platform/files/Streams.h"
 #include "platform/ui/Thread.h"
 #include "platform/ui/WindowMessages.h"
@@ -206,6 +207,8 @@ private:
     StringList entryList_{true};
 
     std::unique_ptr<FileStream> dataStream_;
+    std::unique_ptr<FileWriteback> writeback_;  // of dataStream_, which it must not outlive
+    int64_t dataEnd_ = 0;  // where the next thumbnail is appended
     std::atomic<bool> dataTurn_{false};
     std::mutex dataTurnMutex_;
     std::atomic<bool> builderWaiting_{false};

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int MaxIndexNumber = 0xFFF;  // the index extension has three hexadecimal digits
 constexpr int64_t MaxIndexFileBytes = 512LL << 20;  // bounds what a candidate may make us read
+// Appended thumbnails start on their way to the disk in steps of this size, so that the save's
+// flush has little left to write.
+constexpr int64_t WritebackBytes = 8 << 20;
 
 bool VolumeSerialOf(const QString& path, uint32_t& serial) {
     struct stat st {};
@@ -216,13 +219,19 @@ void DReadThread::OpenDataStream(bool create) {
     auto stream = std::make_unique<FileStream>(openDataFile_, create ? FileMode::Create : FileMode::OpenReadWrite,
                                                FileKind::RegularNoLink);
     stream->TryLock();  // tells other builds that this data file is in use
+    const int64_t end = stream->Size();
+    auto writeback = std::make_unique<FileWriteback>(*stream, end, WritebackBytes);
     const DataTurn turn(*this);
+    writeback_.reset();
     dataStream_ = std::move(stream);
+    writeback_ = std::move(writeback);
+    dataEnd_ = end;
 }
 
 // The window may be reading a thumbnail: the stream goes only with the data turn.
 void DReadThread::CloseDataStream() {
     const DataTurn turn(*this);
+    writeback_.reset();
     dataStream_.reset();
 }
 

@@ -284,26 +284,23 @@ void DReadThread::RereadFile(const QString& path) {
 
 int32_t DReadThread::AppendThumbnail(const std::vector<uint8_t>& stored) {
     const DataTurn turn(*this, true);
-    int32_t offset = NoThumb;
-    if (turn.Held() && dataStream_) {
-        const int64_t pos = dataStream_->Position();
-        const int64_t size = dataStream_->Seek(0, SeekOrigin::End);
-        if (size >= 0 && size + int64_t(stored.size()) > MaxDataFileBytes) {
-            offset = DataFileFull;
-        } else if (size >= 0) {
-            try {
-                dataStream_->WriteBuffer(stored.data(), int64_t(stored.size()));
-                offset = int32_t(size);
-            } catch (const EWriteError&) {
-                try {
-                    dataStream_->SetSize(size);
-                } catch (const EWriteError&) {
-                }
-            }
+    if (!turn.Held() || !dataStream_ || dataEnd_ < 0) return NoThumb;
+    const int64_t end = dataEnd_;
+    const auto count = int64_t(stored.size());
+    if (end + count > MaxDataFileBytes) return DataFileFull;
+    try {
+        dataStream_->SetPosition(end);
+        dataStream_->WriteBuffer(stored.data(), count);
+    } catch (const EWriteError&) {
+        try {
+            dataStream_->SetSize(end);
+        } catch (const EWriteError&) {
         }
-        dataStream_->Seek(pos, SeekOrigin::Begin);
+        return NoThumb;
     }
-    return offset;
+    dataEnd_ = end + count;
+    writeback_->Appended(dataEnd_);
+    return int32_t(end);
 }
 
 void DReadThread::StoreNewInfo(const FileInfoRecord& record) { ReplaceInfo(EntryCount() - 1, record); }

@@ -16,12 +16,15 @@ namespace {
 
 constexpr int64_t CopyChunk = 64 * 1024;  // bounds what one copy step allocates
 
-// Writes until count bytes are written or the system refuses; returns how many were written.
-int64_t WriteFully(int fd, const void* buffer, int64_t count) {
+// Writes at offset until count bytes are written or the system refuses; returns how many were
+// written. A file without positions (a pipe) is written where it stands.
+int64_t WriteFully(int fd, const void* buffer, int64_t count, int64_t offset) {
     int64_t done = 0;
     const auto* p = static_cast<const uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::write(fd, p + done, static_cast<size_t>(count - done));
+        const auto left = static_cast<size_t>(count - done);
+        ssize_t n = ::pwrite(fd, p + done, left, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == ESPIPE) n = ::write(fd, p + done, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
@@ -135,20 +138,34 @@ int64_t FileStream::Read(void* buffer, int64_t count) {
     int64_t done = 0;
     auto* p = static_cast<uint8_t*>(buffer);
     while (done < count) {
-        const ssize_t n = ::read(fd_, p + done, static_cast<size_t>(count - done));
+        const auto left = static_cast<size_t>(count - done);
+        ssize_t n = ::pread(fd_, p + done, left, static_cast<off_t>(position_ + done));
+        if (n < 0 && errno == ESPIPE) n = ::read(fd_, p + done, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
     }
+    position_ += done;
     return done;
 }
 
-int64_t FileStream::Write(const void* buffer, int64_t count) { return WriteFully(fd_, buffer, count); }
+int64_t FileStream::Write(const void* buffer, int64_t count) {
+    const int64_t done = WriteFully(fd_, buffer, count, position_);
+    position_ += done;
+    return done;
+}
 
 int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
-    const int whence = origin == SeekOrigin::Begin ? SEEK_SET : origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
-    const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return r < 0 ? -1 : static_cast<int64_t>(r);
+    int64_t base = position_;
+    if (origin == SeekOrigin::Begin) base = 0;
+    if (origin == SeekOrigin::End) {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return -1;
+        base = static_cast<int64_t>(st.st_size);
+    }
+    if (base + offset < 0) return -1;  // the position stays, as the system's seek leaves it
+    position_ = base + offset;
+    return position_;
 }
 
 void FileStream::SetSize(int64_t size) {
@@ -156,6 +173,10 @@ void FileStream::SetSize(int64_t size) {
 }
 
 bool FileStream::Sync() { return ::fsync(fd_) == 0; }
+
+void FileStream::StartWriteback(int64_t offset, int64_t count) const {
+    ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+}
 
 bool FileStream::TryLock() { return ::flock(fd_, LOCK_EX | LOCK_NB) == 0; }
 
@@ -167,7 +188,7 @@ void ReplaceFile(const QString& path, const std::vector<uint8_t>& bytes) {
     if (ok) {
         struct stat old {};
         ::fchmod(fd, ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode) ? old.st_mode & 07777 : 0644);
-        ok = WriteFully(fd, bytes.data(), int64_t(bytes.size())) == int64_t(bytes.size()) && ::fsync(fd) == 0;
+        ok = WriteFully(fd, bytes.data(), int64_t(bytes.size()), 0) == int64_t(bytes.size()) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         // rename replaces a link itself, never the file it leads to
         ok = ok && ::rename(temp.constData(), target.constData()) == 0;

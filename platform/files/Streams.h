@@ -58,7 +58,9 @@ enum class FileMode {
 // regular file that is not a link. The last two never wait on what they open (a FIFO, a device).
 enum class FileKind { Any, Regular, RegularNoLink };
 
-// A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create).
+// A file opened by path. Opening failures raise EFOpenError (or EFCreateError for Create). The
+// stream keeps its own position: reads and writes go to it without moving the system's offset, and
+// only a seek from the end asks the system (for the size).
 class FileStream : public Stream {
 public:
     FileStream(const QString& path, FileMode mode, FileKind kind = FileKind::Any);
@@ -74,6 +76,9 @@ public:
     const QString& FileName() const { return path_; }
     // Flushes the file to the disk; false when the system reports a failure.
     bool Sync();
+    // Starts writing count bytes from offset to the disk and returns without waiting, so that a
+    // later Sync finds less to do. Errors are left to that Sync.
+    void StartWriteback(int64_t offset, int64_t count) const;
     // Takes the file's exclusive advisory lock without waiting, held until the stream is closed;
     // false when another open of the file holds it.
     bool TryLock();
@@ -81,6 +86,7 @@ public:
 private:
     QString path_;
     int fd_ = -1;
+    int64_t position_ = 0;
 };
 
 // Replaces the file at path (never followed as a link) by bytes: they are written to a new file

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <jpeglib.h>
 #include <jerror.h>
 #include <memory>
@@ -19,7 +20,8 @@ namespace {
 const QString MsgInvalidJpeg = QStringLiteral("JPEG 画像を読み込めません: %1");
 constexpr int CmykComponents = 4;
 constexpr size_t InputChunk = 64 * 1024;
-constexpr JDIMENSION SkipBatch = 64;          // rows skipped between two looks at the gate
+constexpr JDIMENSION SkipBatch = 64;          // rows skipped in one call
+constexpr unsigned GateEvery = 16;             // of this many looks at the load gate, one passes it
 constexpr int64_t FixedWorkBytes = 512 * 1024;  // tables, the input chunk and the like
 
 // libjpeg reports a fatal error by calling error_exit, which must not return. It jumps back into
@@ -40,9 +42,17 @@ void JpegErrorExit(j_common_ptr cinfo) {
     std::longjmp(errors->jump, 1);
 }
 
-// Called by libjpeg after each row of blocks it reads or transforms: passes the load gate there.
+// The load gate is passed at the first look and then once in GateEvery: libjpeg looks after each
+// row it reads or transforms, the decode before each batch of rows it skips.
+struct GatedProgress {
+    jpeg_progress_mgr base;  // first, for the same reason as above
+    unsigned looks;
+
+    bool Pass() { return looks++ % GateEvery != 0 || LoadScope::Pass(); }
+};
+
 void JpegProgress(j_common_ptr cinfo) {
-    if (LoadScope::Pass()) return;
+    if (reinterpret_cast<GatedProgress*>(cinfo->progress)->Pass()) return;
     auto* errors = reinterpret_cast<JpegErrors*>(cinfo->err);
     errors->stopped = true;
     std::longjmp(errors->jump, 1);
@@ -109,14 +119,16 @@ void SourceSkip(j_decompress_ptr cinfo, long count) {
 
 void SourceTerm(j_decompress_ptr) {}
 
-// Reads the header and fixes a full-size output of 24-bit RGB, or CMYK to be converted.
-bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, StreamSource* source, jpeg_progress_mgr* progress,
-                long memoryLimit) {
+bool Create(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(cinfo);
+    return true;
+}
+
+// Reads the header and fixes a full-size output of 24-bit RGB, or CMYK to be converted.
+bool ReadHeader(jpeg_decompress_struct* cinfo, JpegErrors* errors, long memoryLimit) {
+    if (setjmp(errors->jump)) return false;
     cinfo->mem->max_memory_to_use = memoryLimit;
-    cinfo->src = &source->base;
-    cinfo->progress = progress;
     jpeg_read_header(cinfo, TRUE);
     const bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -194,30 +206,61 @@ Step Finish(jpeg_decompress_struct* cinfo, JpegErrors* errors) {
     return Step::Done;
 }
 
+// A decompressor and its buffers, made once and used for one picture after another.
 struct Decompressor {
     jpeg_decompress_struct cinfo{};
     JpegErrors errors{};
     StreamSource source{};
-    jpeg_progress_mgr progress{};
+    GatedProgress progress{};
+    jpeg_memory_mgr memory{};  // libjpeg's own memory functions, which a store replaces
     std::unique_ptr<JpegCoefficientStore> store;  // none: libjpeg keeps the coefficients itself
+    std::vector<uint8_t> line;
+    std::vector<size_t> columns;
+    bool created = false;
 
-    Decompressor(Stream& stream, int64_t size) {
+    Decompressor() {
         cinfo.err = jpeg_std_error(&errors.base);
         errors.base.error_exit = JpegErrorExit;
         errors.base.emit_message = JpegEmitMessage;
-        progress.progress_monitor = JpegProgress;
-        source.stream = &stream;
-        source.left = size;
+        progress.base.progress_monitor = JpegProgress;
         source.buffer.resize(InputChunk);
         source.base.init_source = SourceInit;
         source.base.fill_input_buffer = SourceFill;
         source.base.skip_input_data = SourceSkip;
         source.base.resync_to_restart = jpeg_resync_to_restart;
         source.base.term_source = SourceTerm;
+        created = Create(&cinfo, &errors);
+        if (!created) return;
+        cinfo.src = &source.base;
+        cinfo.progress = &progress.base;
+        memory = *cinfo.mem;
     }
     ~Decompressor() { jpeg_destroy_decompress(&cinfo); }
     Decompressor(const Decompressor&) = delete;
     Decompressor& operator=(const Decompressor&) = delete;
+
+    // Starts on size bytes of stream.
+    void Begin(Stream& stream, int64_t size) {
+        source.stream = &stream;
+        source.left = size;
+        source.base.next_input_byte = nullptr;
+        source.base.bytes_in_buffer = 0;
+        errors.base.num_warnings = 0;
+        errors.stopped = false;
+        progress.looks = 0;
+    }
+
+    // Leaves the picture, however its decode ended, ready for the next.
+    void End() {
+        if (!created) return;
+        jpeg_abort_decompress(&cinfo);
+        if (!store) return;
+        cinfo.mem->request_virt_barray = memory.request_virt_barray;
+        cinfo.mem->realize_virt_arrays = memory.realize_virt_arrays;
+        cinfo.mem->access_virt_barray = memory.access_virt_barray;
+        cinfo.client_data = nullptr;
+        store.reset();
+    }
 
     void Check(Step step) const {
         if (step == Step::Done) return;
@@ -249,7 +292,7 @@ struct Decompressor {
     void SkipTo(JDIMENSION y) {
         const JDIMENSION perImcu = JDIMENSION(cinfo.max_v_samp_factor * cinfo.min_DCT_scaled_size);
         while (cinfo.output_scanline < y) {
-            LoadScope::Checkpoint();
+            if (!progress.Pass()) throw EAbort(QStringLiteral("stopped"));
             JDIMENSION end = y;
             if (y - cinfo.output_scanline > SkipBatch) {
                 end = (cinfo.output_scanline + SkipBatch) / perImcu * perImcu;
@@ -257,6 +300,19 @@ struct Decompressor {
             }
             Check(SkipRows(&cinfo, &errors, end - cinfo.output_scanline));
         }
+    }
+
+    // The kept columns of the row in line, into target. Each pixel is moved as four bytes, the fourth
+    // overwritten by the next pixel (the line has a byte to spare), which is much faster than three.
+    void KeepColumns(uchar* target, bool cmyk, bool inverted) const {
+        const uint8_t* from = line.data();
+        if (cmyk) {
+            for (size_t x = 0; x < columns.size(); ++x) CmykToRgb(from + columns[x], target + 3 * x, inverted);
+            return;
+        }
+        const size_t last = columns.size() - 1;
+        for (size_t x = 0; x < last; ++x) std::memcpy(target + 3 * x, from + columns[x], 4);
+        std::memcpy(target + 3 * last, from + columns[last], 3);
     }
 
     // Decodes the kept rows and columns into image; every row of the data is passed, so that
@@ -268,22 +324,15 @@ struct Decompressor {
         const bool cmyk = cinfo.out_color_space == JCS_CMYK, inverted = cinfo.saw_Adobe_marker;
         const int keptWidth = image.width(), keptHeight = image.height();
         const bool direct = !cmyk && keptWidth == int(width);
-        std::vector<uint8_t> line(direct ? 0 : size_t(width) * size_t(components));
-        std::vector<size_t> columns(static_cast<size_t>(keptWidth));
+        line.resize(direct ? 0 : size_t(width) * size_t(components) + 1);
+        columns.resize(static_cast<size_t>(keptWidth));
         for (int x = 0; x < keptWidth; ++x) columns[size_t(x)] = size_t(SampledIndex(x, keptWidth, width)) * components;
         for (int y = 0; y < keptHeight;) {
             const auto source = JDIMENSION(SampledIndex(y, keptHeight, height));
             SkipTo(source);
-            LoadScope::Checkpoint();
             uchar* target = image.scanLine(y);
             Check(ReadRow(&cinfo, &errors, direct ? target : line.data()));
-            if (!direct) {
-                for (int x = 0; x < keptWidth; ++x) {
-                    const uint8_t* p = line.data() + columns[size_t(x)];
-                    if (cmyk) CmykToRgb(p, target + 3 * x, inverted);
-                    else std::copy(p, p + 3, target + 3 * x);
-                }
-            }
+            if (!direct) KeepColumns(target, cmyk, inverted);
             // Rows that take the same source row (a picture enlarged) are copies.
             for (++y; y < keptHeight && JDIMENSION(SampledIndex(y, keptHeight, height)) == source; ++y)
                 std::copy(target, target + 3 * keptWidth, image.scanLine(y));
@@ -313,13 +362,35 @@ struct Decoded {
     QString warning;
 };
 
+thread_local std::unique_ptr<Decompressor> spareDecompressor;
+
+// This thread's decompressor for one picture, begun on size bytes of stream; a load within a load
+// gets one of its own.
+class DecompressorTurn {
+public:
+    DecompressorTurn(Stream& stream, int64_t size)
+        : d_(spareDecompressor ? std::move(spareDecompressor) : std::make_unique<Decompressor>()) {
+        d_->Begin(stream, size);
+    }
+    ~DecompressorTurn() {
+        d_->End();
+        if (d_->created && !spareDecompressor) spareDecompressor = std::move(d_);
+    }
+    DecompressorTurn(const DecompressorTurn&) = delete;
+    DecompressorTurn& operator=(const DecompressorTurn&) = delete;
+    Decompressor& operator*() const { return *d_; }
+
+private:
+    std::unique_ptr<Decompressor> d_;
+};
+
 // One decode of size bytes of the stream; none when it drew from coefficients not kept whole and has
 // to be done again keeping them all.
 std::optional<Decoded> DecodeOnce(Stream& stream, int64_t size, const JPEGImage::SampleSizeFor& sampleSize,
                                   const JPEGImage::TakeMemory& takeMemory, bool keepAll) {
-    Decompressor d(stream, size);
-    d.Check(ReadHeader(&d.cinfo, &d.errors, &d.source, &d.progress, long(LoadScope::MemoryBytes())) ? Step::Done
-                                                                                                   : Step::Failed);
+    const DecompressorTurn turn(stream, size);
+    Decompressor& d = *turn;
+    d.Check(d.created && ReadHeader(&d.cinfo, &d.errors, long(LoadScope::MemoryBytes())) ? Step::Done : Step::Failed);
     Decoded out;
     out.width = int32_t(d.cinfo.output_width);
     out.height = int32_t(d.cinfo.output_height);

@@ -27,7 +27,8 @@ public:
     static int64_t Bytes(const jpeg_decompress_struct& cinfo, const std::vector<bool>& wholeRows);
 
     // Takes the place of cinfo's coefficient arrays; called once the header is read, before
-    // jpeg_start_decompress. The store must outlive the decompressor.
+    // jpeg_start_decompress. The store must outlive the decompressor, or its picture: a decompressor
+    // used again after jpeg_abort_decompress gets its own memory functions back first.
     void Install(jpeg_decompress_struct& cinfo);
     bool Missed() const { return missed_; }
     const std::vector<bool>& WholeRows() const { return wholeRows_; }
