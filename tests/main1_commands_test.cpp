@@ -11,6 +11,7 @@
 #include "support/RecordingMessages.h"
 #include "support/RecordingUrlOpener.h"
 #include "support/ScriptedFolderDialog.h"
+#include "thumbs/ThumbPipeline.h"
 #include "thumbs/rdthrds.h"
 #include "windows/Verbox5.h"
 #include "windows/opt1.h"
@@ -225,7 +226,9 @@ TEST_F(MainMenuCommands, EachCommandDoesItsWork) {
 
 TEST_F(MainMenuCommands, PauseHoldsTheBuildAndContinueLetsItEnd) {
     CatalogueWindow::jpegLoadMs = 30;
-    CatalogueWindow::WritePictures(other, 20, 100);
+    // More pictures than the workers build ahead of the walk: it cannot take them all in one go.
+    const int count = 20 * ThumbPipeline::DefaultWorkers();
+    CatalogueWindow::WritePictures(other, count, 100);
     bool paused = false;
     CatalogueWindow::WhenReady([&] { return form().ReadThread && form().ReadThread->ShownCount() > 0; }, [&] {
         form().mm1_dispClick();  // the View menu opens
@@ -246,7 +249,7 @@ TEST_F(MainMenuCommands, PauseHoldsTheBuildAndContinueLetsItEnd) {
     Run("mm1_disp_cont");
     EXPECT_EQ(form().ThreadPaused, 0);
     ASSERT_TRUE(WaitUntil(Ready));
-    EXPECT_EQ(form().ReadThread->ShownCount(), 20);
+    EXPECT_EQ(form().ReadThread->ShownCount(), count);
     form().mm1_disp_contClick();  // a builder that is not paused is left alone
     EXPECT_EQ(form().ThreadPaused, 0);
 }

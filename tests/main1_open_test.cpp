@@ -123,7 +123,9 @@ TEST_F(OpeningFolders, TheProgramBuildsTheLastFolderShowsItFromTheCacheAndRefres
             f.mm1_file_endClick();
         });
     });
+    CatalogueWindow::jpegLoadMs = 10;  // the build lasts long enough for the progress window to draw
     ASSERT_EQ(RunProgram(exe, true), 0);
+    CatalogueWindow::jpegLoadMs = 0;
     EXPECT_EQ(CatalogueWindow::jpegLoads, PictureCount);
     // The progress window showed thumbnails as they were built, each with its own file.
     ASSERT_FALSE(progress.shown.empty());

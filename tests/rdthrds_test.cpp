@@ -13,6 +13,7 @@
 #include "support/SpiFixtures.h"
 #include "support/TestFolder.h"
 #include "thumbs/CacheIndex.h"
+#include "thumbs/ThumbPipeline.h"
 #include "thumbs/rdthrds.h"
 
 #include <QDir>
@@ -752,7 +753,8 @@ TEST_F(BuilderTest, PauseStopAndFolderChangeReachDecodesInProgressAndKeepTheCach
     Run();
     Stop();
     // Pictures that decode until the builder stops.
-    for (int i = 0; i < 30; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
+    constexpr int SlowFiles = 30;
+    for (int i = 0; i < SlowFiles; ++i) WriteCounted(QStringLiteral("p%1.slw").arg(i), i);
     slowLoadMs = 1000000;
     CountedBitmap::ResetCounts();
     Start(true);
@@ -763,6 +765,9 @@ TEST_F(BuilderTest, PauseStopAndFolderChangeReachDecodesInProgressAndKeepTheCach
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(CountedBitmap::GatePasses, passes);  // a pause holds the decodes too
     builder->Resume();
+    // Every worker goes on with a decode of its own; then the stop.
+    const int workers = std::min(SlowFiles, ThumbPipeline::DefaultWorkers());
+    ProcessMessagesUntil([workers] { return CountedBitmap::Active == workers; });
     const int started = CountedBitmap::Loads;
     Stop();  // returns though every decode would take forever
     EXPECT_EQ(CountedBitmap::Active, 0);

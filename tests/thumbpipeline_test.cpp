@@ -15,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -147,6 +148,44 @@ TEST_F(PipelineTest, APauseHoldsEveryWorkerDecodesIncludedUntilItIsLifted) {
         ASSERT_TRUE(built.has_value());
         EXPECT_TRUE(built->Built);
     }
+}
+
+long VoluntarySwitches() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_nvcsw;
+}
+
+// A walk slower than its workers keeps them waiting for room: each file it takes makes room for one
+// of them, and only that one is to be woken (not all of them, over and over).
+TEST_F(PipelineTest, ASlowWalkWakesOneWaitingWorkerAFile) {
+    constexpr int Files = 200, Workers = 8;
+    ThumbPipeline pipeline(SlowFiles(Files), job, Workers, Owned());
+    const long before = VoluntarySwitches();
+    for (int i = 0; i < Files; ++i) {
+        ASSERT_TRUE(pipeline.TakeNext()->Built);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const long perFile = (VoluntarySwitches() - before) / Files;
+    EXPECT_LT(perFile, 5);  // the walk's own sleep, and one worker that sleeps and is woken
+}
+
+// An owner that reports when its pause is lifted leaves the held workers asleep meanwhile.
+TEST_F(PipelineTest, AWatchedPauseLetsTheWorkersSleepUntilItIsLifted) {
+    std::function<void()> wake;
+    ThumbPipeline::Owner owner = Owned();
+    owner.Watch = [&](std::function<void()> call) { wake = std::move(call); };
+    paused = true;
+    constexpr int Files = 16;
+    ThumbPipeline pipeline(SlowFiles(Files), job, 8, owner);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the workers reach their wait
+    const long before = VoluntarySwitches();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_LT(VoluntarySwitches() - before, 20);  // not every few milliseconds
+    ASSERT_TRUE(wake);
+    paused = false;
+    wake();
+    for (int i = 0; i < Files; ++i) EXPECT_TRUE(pipeline.TakeNext()->Built);
 }
 
 std::vector<QString> LargeProgressiveJpegs(const TestFolder& folder) {

@@ -222,3 +222,46 @@ TEST(WindowMessages, ServingSentMessagesLeavesPostsQueued) {
         }
     }
 }
+
+// A send that follows the last one closely is served in the same turn of the event loop, before what
+// the loop queued meanwhile: the window thread looks for it before it returns to its poll. A sender
+// may miss the turn when it is held up (on a busy machine), so it gets many rounds.
+TEST(WindowMessages, ATurnOfTheEventLoopServesTheSendsThatFollowClosely) {
+    constexpr int Rounds = 500;
+    bool sameTurn = false;
+    for (int round = 0; round < Rounds && !sameTurn; ++round) {
+        std::vector<int> order;
+        QEventLoop loop;
+        RecordingWindow w([&](unsigned, intptr_t wParam, intptr_t) -> intptr_t {
+            order.push_back(int(wParam));
+            if (wParam == 1) QMetaObject::invokeMethod(&loop, [&] { order.push_back(0); }, Qt::QueuedConnection);
+            return 0;
+        });
+        std::thread sender([&] {
+            SendMessage(w.Handle(), WM_APP, 1, 0);
+            SendMessage(w.Handle(), WM_APP, 2, 0);
+        });
+        while (order.size() < 3) loop.processEvents(QEventLoop::WaitForMoreEvents);
+        sender.join();
+        sameTurn = order == std::vector<int>{1, 2, 0};
+    }
+    EXPECT_TRUE(sameTurn);
+}
+
+// The first send queues a call on the event loop; the sender goes on until that call ran.
+TEST(WindowMessages, ASenderThatNeverPausesDoesNotStarveTheEventLoop) {
+    QEventLoop loop;
+    std::atomic<bool> loopRan{false};
+    RecordingWindow w([&](unsigned, intptr_t wParam, intptr_t) -> intptr_t {
+        if (wParam == 0) QMetaObject::invokeMethod(&loop, [&] { loopRan = true; }, Qt::QueuedConnection);
+        return 0;
+    });
+    std::atomic<bool> senderDone{false};
+    std::thread sender([&] {
+        for (intptr_t i = 0; !loopRan; ++i) SendMessage(w.Handle(), WM_APP, i, 0);
+        senderDone = true;
+    });
+    while (!loopRan) loop.processEvents(QEventLoop::WaitForMoreEvents);
+    ProcessMessagesUntil([&] { return senderDone.load(); });
+    sender.join();
+}

@@ -28,20 +28,27 @@ DecodeMemory::DecodeMemory(Limits limits, std::function<bool()> stopped)
 void DecodeMemory::Acquire(int64_t bytes) {
     if (bytes > limits_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
     std::unique_lock lock(mutex_);
+    ++waiters_;
     for (;;) {
-        if (stopped_ && stopped_()) throw EAbort(QStringLiteral("stopped"));
+        if (stopped_ && stopped_()) {
+            --waiters_;
+            throw EAbort(QStringLiteral("stopped"));
+        }
         if (inUse_ == 0 || inUse_ + bytes <= limits_.AtOnce) break;
         changed_.wait_for(lock, StopPoll);
     }
+    --waiters_;
     inUse_ += bytes;
 }
 
 void DecodeMemory::Release(int64_t bytes) {
+    bool waited;
     {
         std::lock_guard lock(mutex_);
         inUse_ -= bytes;
+        waited = waiters_ > 0;
     }
-    changed_.notify_all();
+    if (waited) changed_.notify_all();  // only a decode waiting for memory is woken
 }
 
 void DecodeMemory::Wake() {

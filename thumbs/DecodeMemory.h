@@ -34,4 +34,5 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int64_t inUse_ = 0;
+    int waiters_ = 0;  // decodes waiting for memory
 };

@@ -9,6 +9,10 @@
 
 namespace {
 constexpr size_t AheadPerWorker = 8;  // a slow picture does not hold the others up
+// A worker that found the look-ahead full waits until this many files fit in again, so that a walk
+// slower than its workers wakes one of them every few files rather than for each (the look-ahead
+// holds at least this many).
+constexpr size_t RefillFiles = AheadPerWorker;
 constexpr auto OwnerPoll = std::chrono::milliseconds(10);  // how soon the owner's stop or pause is seen
 
 constexpr int64_t LargeBlockBytes = 256 * 1024;  // larger blocks are mapped from the system
@@ -37,6 +41,7 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> si
       done_(paths_.size()), memory_(memory, [this] { return Stopping(); }) {
     sizes_.resize(paths_.size());
     KeepLargeBlocksMapped();
+    if (owner_.Watch) owner_.Watch([this] { WakeAll(); });
     const int count = std::min<int>(workers, int(paths_.size()));
     for (int i = 0; i < count; ++i) workers_.emplace_back([this] { Work(); });
 }
@@ -44,22 +49,31 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> si
 ThumbPipeline::~ThumbPipeline() { Cancel(); }
 
 void ThumbPipeline::Cancel() {
+    if (owner_.Watch) owner_.Watch(nullptr);
     cancelled_ = true;
-    {
-        std::lock_guard lock(mutex_);  // no worker is between its look at cancelled_ and its wait
-    }
-    changed_.notify_all();
-    memory_.Wake();
+    WakeAll();
     for (std::thread& t : workers_)
         if (t.joinable()) t.join();
 }
 
 bool ThumbPipeline::Stopping() const { return cancelled_ || Asks(owner_.Stopped); }
 
-bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready) {
+void ThumbPipeline::WakeAll() {
+    {
+        std::lock_guard lock(mutex_);  // no waiter is between its look at the owner and its wait
+    }
+    for (std::condition_variable* wake : {&slotFree_, &builtWaited_, &pauseEnds_}) wake->notify_all();
+    memory_.Wake();
+}
+
+bool ThumbPipeline::WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                              const std::function<bool()>& ready) {
     while (!Stopping()) {
         if (ready()) return true;
-        changed_.wait_for(lock, OwnerPoll);
+        if (owner_.Watch)
+            wake.wait(lock);
+        else
+            wake.wait_for(lock, OwnerPoll);
     }
     return false;
 }
@@ -73,6 +87,10 @@ std::optional<BuiltThumb> ThumbPipeline::Build(size_t index) {
     } catch (...) {
     }
     return BuiltThumb{};  // out of memory or the like: this file gets no thumbnail
+}
+
+size_t ThumbPipeline::Room() const {
+    return firstUnstarted_ < nextToTake_ + ahead_ ? nextToTake_ + ahead_ - firstUnstarted_ : 0;
 }
 
 size_t ThumbPipeline::StartNext() {
@@ -93,20 +111,22 @@ void ThumbPipeline::Work() {
         size_t index;
         {
             std::unique_lock lock(mutex_);
-            const bool go = WaitUntil(lock, [&] {
-                return firstUnstarted_ >= paths_.size() ||
-                       (firstUnstarted_ < nextToTake_ + ahead_ && !Asks(owner_.Paused));
+            const size_t room = Room() > 0 ? 1 : RefillFiles;
+            const bool go = WaitUntil(lock, slotFree_, [&] {
+                return firstUnstarted_ >= paths_.size() || (Room() >= room && !Asks(owner_.Paused));
             });
             if (!go || firstUnstarted_ >= paths_.size()) return;
             index = StartNext();
         }
         std::optional<BuiltThumb> built = Build(index);
         if (!built) return;
+        bool waited;
         {
             std::lock_guard lock(mutex_);
             done_[index] = std::move(built);
+            waited = index == walkWaitsFor_;
         }
-        changed_.notify_all();
+        if (waited) builtWaited_.notify_one();
     }
 }
 
@@ -117,15 +137,23 @@ std::optional<BuiltThumb> ThumbPipeline::TakeNext() {
         lock.unlock();
         return Stopping() ? std::nullopt : Build(index);
     }
-    changed_.notify_all();
-    if (!WaitUntil(lock, [&] { return done_[index].has_value(); })) return std::nullopt;
-    BuiltThumb built = std::move(*done_[index]);
+    // The look-ahead moved on by one file: every few files one waiting worker may go on.
+    if (!done_[index]) walkWaitsFor_ = index;
+    const size_t room = Room();
+    const bool refill = room >= RefillFiles && room % RefillFiles == 0;
+    lock.unlock();
+    if (refill) slotFree_.notify_one();
+    lock.lock();
+    const bool built = WaitUntil(lock, builtWaited_, [&] { return done_[index].has_value(); });
+    walkWaitsFor_ = NoFile;
+    if (!built) return std::nullopt;
+    std::optional<BuiltThumb> thumb = std::move(done_[index]);
     done_[index].reset();
-    return built;
+    return thumb;
 }
 
 bool ThumbPipeline::Pass() {
     if (!Asks(owner_.Paused)) return !Stopping();
     std::unique_lock lock(mutex_);
-    return WaitUntil(lock, [&] { return !Asks(owner_.Paused); });
+    return WaitUntil(lock, pauseEnds_, [&] { return !Asks(owner_.Paused); });
 }

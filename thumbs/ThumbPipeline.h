@@ -24,6 +24,9 @@ public:
     struct Owner {
         std::function<bool()> Stopped;
         std::function<bool()> Paused;
+        // Takes a call for each lifted pause and stop request, and nullptr when it is to be dropped;
+        // without it the pipeline looks at the owner every few milliseconds while it waits.
+        std::function<void(std::function<void()>)> Watch;
     };
 
     // The decode memory of the builds: what they take at once, and what one picture may take alone.
@@ -55,10 +58,14 @@ private:
     void Work();
     // Marks the file to build next as started; called with mutex_ held.
     size_t StartNext();
+    // How many more files the workers may start now; called with mutex_ held.
+    size_t Room() const;
     std::optional<BuiltThumb> Build(size_t index);
     bool Stopping() const;
-    // Waits on changed_ until ready() or a stop, looking at the owner meanwhile; false on a stop.
-    bool WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& ready);
+    void WakeAll();
+    // Waits on wake until ready() or a stop, looking at the owner meanwhile; false on a stop.
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                   const std::function<bool()>& ready);
 
     bool Pass() override;
 
@@ -68,8 +75,14 @@ private:
     const Owner owner_;
     const size_t ahead_;  // files built beyond the one taken
 
+    static constexpr size_t NoFile = SIZE_MAX;
+
+    // Each wait has its own wake-up, given only when its condition may hold now.
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable slotFree_;    // workers waiting for a file within the look-ahead
+    std::condition_variable builtWaited_;  // the walk waiting for its next file
+    std::condition_variable pauseEnds_;   // decodes held by a pause (only the owner poll ends it)
+    size_t walkWaitsFor_ = NoFile;
     std::vector<bool> started_;
     size_t firstUnstarted_ = 0;
     size_t nextToTake_ = 0;

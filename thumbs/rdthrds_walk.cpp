@@ -43,8 +43,9 @@ void KeepCommentOfMarked(const StringList& entries, const QString& name, FileInf
 }
 
 // The builder's stop and pause reach the pipeline's decodes.
-ThumbPipeline::Owner PipelineOwner(const TThread& thread) {
-    return {[&thread] { return thread.Terminated(); }, [&thread] { return thread.Suspended(); }};
+ThumbPipeline::Owner PipelineOwner(TThread& thread) {
+    return {[&thread] { return thread.Terminated(); }, [&thread] { return thread.Suspended(); },
+            [&thread](std::function<void()> wake) { thread.SetOnWake(std::move(wake)); }};
 }
 
 // The size a file's facts keep in 32 bits, as the pipeline's measure of its work.

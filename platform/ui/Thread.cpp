@@ -12,6 +12,7 @@ void TThread::Resume() {
     std::lock_guard lock(mutex_);
     pauseRequested_ = false;
     pauseChanged_.notify_all();
+    if (onWake_) onWake_();
     if (started_) return;
     thread_ = std::thread([this] { Run(); });
     started_ = true;  // after thread_ is set: WaitFor joins only once it reads true
@@ -28,6 +29,12 @@ void TThread::Terminate() {
     std::lock_guard lock(mutex_);
     terminated_ = true;
     pauseChanged_.notify_all();
+    if (onWake_) onWake_();
+}
+
+void TThread::SetOnWake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    onWake_ = std::move(wake);
 }
 
 bool TThread::CheckPause() {

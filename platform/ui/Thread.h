@@ -51,6 +51,10 @@ public:
     // True once the run and its end handler are over.
     bool Finished() const { return finished_; }
 
+    // Called after each lifted pause and each stop request, on the thread that makes them, until it is
+    // set to nullptr: for the run's own waits that have to see them at once.
+    void SetOnWake(std::function<void()> wake);
+
     TThreadPriority Priority() const { return priority_; }
     void SetPriority(TThreadPriority priority) { priority_ = priority; }
 
@@ -82,4 +86,5 @@ private:
     std::atomic<TThreadPriority> priority_{TThreadPriority::tpNormal};
     std::exception_ptr fatal_;  // written by the run before finished_
     std::function<void()> onTerminate_;
+    std::function<void()> onWake_;  // guarded by mutex_
 };

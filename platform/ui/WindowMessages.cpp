@@ -1,13 +1,16 @@
 #include "platform/ui/WindowMessages.h"
 
 #include "platform/text/Errors.h"
+#include "platform/ui/SpinWait.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -21,6 +24,14 @@ namespace {
 // stay below 2^22.
 constexpr int HandleCounterBits = 10;
 constexpr intptr_t HandleCounterMask = (intptr_t{1} << HandleCounterBits) - 1;
+
+// A sender spins this long for its reply before it sleeps: enough for a window thread that is serving
+// already, and short enough not to matter when it has to be woken.
+constexpr auto SenderSpin = std::chrono::microseconds(20);
+// After a sent call the window thread looks this long for the next before it returns to its poll,
+// and it goes on so for at most a turn, so that a busy sender cannot starve the event loop.
+constexpr auto ServerSpin = std::chrono::microseconds(50);
+constexpr auto TurnLength = std::chrono::milliseconds(5);
 
 struct PostedMessage {
     WindowHandle handle;
@@ -38,7 +49,8 @@ struct SentCall {
     intptr_t lParam = 0;
     intptr_t result = 0;
     std::exception_ptr error;
-    bool done = false;  // guarded by the queue's lock
+    int cpu = -1;  // where the caller runs
+    std::atomic<bool> done{false};  // set under the queue's lock; the caller may spin on it
 };
 
 class MessageQueue {
@@ -49,9 +61,10 @@ public:
     bool Post(const PostedMessage& m);
     // Queues the call, wakes the user-interface thread and blocks until the call was served.
     void SendAndWait(SentCall& c);
-    // Serves the sent calls pending now; calls queued meanwhile wait for the next turn, so a busy
-    // sender cannot starve the event loop.
+    // Serves the sent calls pending now; calls queued meanwhile wait for the next turn.
     void ServeSent();
+    // The event loop's turn: serves the sent calls pending now and those that follow them closely.
+    void ServeTurn();
     void ServeSentUntil(const std::function<bool()>& done);
     void DispatchPosted();
     void WakeWaits();
@@ -61,6 +74,7 @@ public:
 private:
     // Serves the first sent call; called and returns with the lock held.
     void ServeOne(std::unique_lock<std::mutex>& lock);
+    void PopSent();
     void Complete(SentCall& c);
     void RequestWake();
     void ReportError(std::exception_ptr error);
@@ -71,6 +85,11 @@ private:
     std::unordered_map<WindowHandle, MessageHandler> windows_;
     std::deque<PostedMessage> posted_;
     std::deque<SentCall*> sent_;
+    std::atomic<bool> sentPending_{false};  // !sent_.empty(), for a look without the lock
+    bool serving_ = false;  // the event loop's turn runs and looks at sent_ again before it ends
+    // Where the turn and the last sender run: a wait for a thread on the same processor cannot spin.
+    std::atomic<int> servingCpu_{-1};
+    std::atomic<int> senderCpu_{-1};
     intptr_t counter_ = 0;
     std::atomic<bool> wakeQueued_{false};
     std::function<void(std::exception_ptr)> errorHandler_;
@@ -104,6 +123,7 @@ void MessageQueue::Unregister(WindowHandle handle) {
         c->done = true;
         return true;
     });
+    sentPending_ = !sent_.empty();
     callDone_.notify_all();
 }
 
@@ -113,31 +133,48 @@ MessageHandler MessageQueue::HandlerOf(WindowHandle handle) {
     return it == windows_.end() ? MessageHandler() : it->second;
 }
 
+// A turn that runs dispatches the posts after its sent calls: a post made meanwhile needs no wake-up.
 bool MessageQueue::Post(const PostedMessage& m) {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         if (!windows_.contains(m.handle)) return false;
         posted_.push_back(m);
+        wake = !serving_;
     }
-    RequestWake();
+    if (wake) RequestWake();
     return true;
 }
 
 void MessageQueue::SendAndWait(SentCall& c) {
+    bool wake;
+    c.cpu = sched_getcpu();
     {
-        std::unique_lock lock(mutex_);
+        std::lock_guard lock(mutex_);
         if (!c.call && !windows_.contains(c.handle)) return;
         sent_.push_back(&c);
-        uiWake_.notify_all();
+        sentPending_ = true;
+        wake = !serving_;
     }
-    RequestWake();
+    uiWake_.notify_all();
+    if (wake) RequestWake();
+    // Only a turn that runs on another processor answers within a spin.
+    const bool spin = !wake && servingCpu_.load(std::memory_order_relaxed) != c.cpu;
+    if (spin && SpinUntil(SenderSpin, [&c] { return c.done.load(std::memory_order_acquire); })) return;
     std::unique_lock lock(mutex_);
-    callDone_.wait(lock, [&c] { return c.done; });
+    callDone_.wait(lock, [&c] { return c.done.load(); });
 }
 
+void MessageQueue::PopSent() {
+    sent_.pop_front();
+    sentPending_ = !sent_.empty();
+}
+
+// The caller's call may end as soon as done is set, so nothing touches it afterwards.
 void MessageQueue::ServeOne(std::unique_lock<std::mutex>& lock) {
     SentCall& c = *sent_.front();
-    sent_.pop_front();
+    PopSent();
+    senderCpu_.store(c.cpu, std::memory_order_relaxed);
     MessageHandler handler;
     if (!c.call) {
         const auto it = windows_.find(c.handle);
@@ -154,16 +191,42 @@ void MessageQueue::ServeOne(std::unique_lock<std::mutex>& lock) {
     } catch (...) {
         error = std::current_exception();
     }
-    lock.lock();
     c.result = result;
     c.error = error;
-    c.done = true;
+    lock.lock();
+    c.done.store(true, std::memory_order_release);
+    lock.unlock();
     callDone_.notify_all();
+    lock.lock();
 }
 
 void MessageQueue::ServeSent() {
     std::unique_lock lock(mutex_);
     for (size_t n = sent_.size(); n > 0 && !sent_.empty(); --n) ServeOne(lock);
+}
+
+void MessageQueue::ServeTurn() {
+    const auto end = std::chrono::steady_clock::now() + TurnLength;
+    std::unique_lock lock(mutex_);
+    serving_ = true;
+    servingCpu_ = sched_getcpu();
+    for (size_t n = sent_.size(); n > 0 && !sent_.empty(); --n) ServeOne(lock);
+    while (std::chrono::steady_clock::now() < end) {
+        if (sent_.empty()) {
+            // A sender on this processor cannot send before the turn gives the processor up.
+            servingCpu_ = sched_getcpu();
+            if (senderCpu_.load(std::memory_order_relaxed) == servingCpu_) break;
+            lock.unlock();
+            const bool more = SpinUntil(ServerSpin, [this] { return sentPending_.load(std::memory_order_acquire); });
+            lock.lock();
+            if (!more) break;
+        }
+        if (!sent_.empty()) ServeOne(lock);
+    }
+    serving_ = false;
+    const bool left = !sent_.empty();
+    lock.unlock();
+    if (left) RequestWake();
 }
 
 void MessageQueue::ServeSentUntil(const std::function<bool()>& done) {
@@ -222,7 +285,7 @@ void MessageQueue::RequestWake() {
 
 void MessageQueue::OnWake() {
     wakeQueued_ = false;
-    ServeSent();
+    ServeTurn();
     DispatchPosted();
 }
 
