@@ -106,17 +106,14 @@ private:
     bool MultiDest() const { return (r_.flags & FileOpMultiDestFiles) != 0; }
 
     // The boxes of the operation: the progress window stays out of their way.
-    int Ask(const QString& text, MsgButtons buttons) {
+    int Show(MsgKind kind, const QString& title, const QString& text, MsgButtons buttons) {
         std::optional<FileOpProgress::Box> box;
         if (progress_) box.emplace(*progress_);
-        return Messages().Show(MsgKind::Confirmation, TitleConfirm, text, buttons);
+        return Messages().Show(kind, title, text, buttons);
     }
 
-    void Report(const QString& text) {
-        std::optional<FileOpProgress::Box> box;
-        if (progress_) box.emplace(*progress_);
-        Messages().Show(MsgKind::Error, TitleError, text, MsgButtons::Ok);
-    }
+    int Ask(const QString& text, MsgButtons buttons) { return Show(MsgKind::Confirmation, TitleConfirm, text, buttons); }
+    void Report(const QString& text) { Show(MsgKind::Error, TitleError, text, MsgButtons::Ok); }
 
     bool Fail(const QString& path, int error) {
         Report(FailureText(r_.operation, path, error));
