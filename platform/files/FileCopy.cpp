@@ -77,8 +77,7 @@ public:
             if (!replace) return LinkAs(dst);
             if (const int error = WithNewName([this] { return LinkAs(name_); })) return error;
         }
-        const int error = replace ? (rename(name_.constData(), dst.constData()) == 0 ? 0 : errno)
-                                  : RenameNoReplace(QFile::decodeName(name_), QFile::decodeName(dst));
+        const int error = RenameTo(QFile::decodeName(name_), QFile::decodeName(dst), replace);
         if (error == 0) name_.clear();
         return error;
     }
@@ -218,6 +217,11 @@ int RenameNoReplace(const QString& src, const QString& dst) {
         return error;
     }
     return 0;
+}
+
+int RenameTo(const QString& src, const QString& dst, bool replace) {
+    if (!replace) return RenameNoReplace(src, dst);
+    return rename(Native(src).constData(), Native(dst).constData()) == 0 ? 0 : errno;
 }
 
 void RemoveCopyLeftovers(const QString& folder) {

@@ -23,5 +23,8 @@ int MoveByCopy(const QString& src, const QString& dst, const CopyTicker& ticker 
 // link. 0 or the error number (EXDEV when src and dst lie on different file systems).
 int RenameNoReplace(const QString& src, const QString& dst);
 
+// Renames src to dst, replacing dst only when replace is set. 0 or the error number.
+int RenameTo(const QString& src, const QString& dst, bool replace);
+
 // Removes the hidden files that copies into folder left behind when their process died.
 void RemoveCopyLeftovers(const QString& folder);

@@ -44,8 +44,7 @@ QString FailureText(FileOperation operation, const QString& path, int error) {
 // replaces a file removes the source before the copy takes the target's name, since the source
 // may be the target seen through another file system.
 int MoveFileTo(const QString& src, const QString& dst, bool replace, const CopyTicker& ticker) {
-    const int error = replace ? (rename(Native(src).constData(), Native(dst).constData()) == 0 ? 0 : errno)
-                              : RenameNoReplace(src, dst);
+    const int error = RenameTo(src, dst, replace);
     if (error != EXDEV && error != EPERM && error != EOPNOTSUPP) return error;
     if (replace) return MoveByCopy(src, dst, ticker);
     if (const int copied = CopyRegularFile(src, dst, false, ticker)) return copied;
