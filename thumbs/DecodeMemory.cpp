@@ -22,8 +22,8 @@ DecodeMemory::Limits DecodeMemory::Default() {
     return {std::clamp(share, MinMemory, MaxAtOnce), std::clamp(share, MinMemory, MaxOnePicture)};
 }
 
-DecodeMemory::DecodeMemory(Limits limits, std::function<bool()> stopped)
-    : limits_(limits), stopped_(std::move(stopped)) {}
+DecodeMemory::DecodeMemory(Limits limits, std::function<bool()> stopped, bool woken)
+    : limits_(limits), stopped_(std::move(stopped)), woken_(woken) {}
 
 void DecodeMemory::Acquire(int64_t bytes) {
     if (bytes > limits_.OnePicture) throw EInvalidGraphic(MsgOverBudget);
@@ -35,7 +35,10 @@ void DecodeMemory::Acquire(int64_t bytes) {
             throw EAbort(QStringLiteral("stopped"));
         }
         if (inUse_ == 0 || inUse_ + bytes <= limits_.AtOnce) break;
-        changed_.wait_for(lock, StopPoll);
+        if (woken_)
+            changed_.wait(lock);
+        else
+            changed_.wait_for(lock, StopPoll);
     }
     --waiters_;
     inUse_ += bytes;

@@ -19,8 +19,9 @@ public:
     // The limits on this machine: a share of its memory.
     static Limits Default();
 
-    // stopped may be empty (never); it is looked at while a decode waits for memory.
-    explicit DecodeMemory(Limits limits, std::function<bool()> stopped = {});
+    // stopped may be empty (never); it is looked at while a decode waits for memory: at each Wake,
+    // and every few milliseconds unless woken says that every stop is followed by a Wake.
+    explicit DecodeMemory(Limits limits, std::function<bool()> stopped = {}, bool woken = false);
 
     void Acquire(int64_t bytes) override;
     void Release(int64_t bytes) override;
@@ -31,6 +32,7 @@ public:
 private:
     const Limits limits_;
     const std::function<bool()> stopped_;
+    const bool woken_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int64_t inUse_ = 0;

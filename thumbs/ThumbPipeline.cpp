@@ -38,7 +38,7 @@ ThumbPipeline::ThumbPipeline(std::vector<QString> paths, std::vector<int64_t> si
                              Owner owner, Memory memory)
     : paths_(std::move(paths)), sizes_(std::move(sizes)), job_(job), owner_(std::move(owner)),
       ahead_(std::max<size_t>(1, size_t(std::max(workers, 0)) * AheadPerWorker)), started_(paths_.size()),
-      done_(paths_.size()), memory_(memory, [this] { return Stopping(); }) {
+      done_(paths_.size()), memory_(memory, [this] { return Stopping(); }, bool(owner_.Watch)) {
     sizes_.resize(paths_.size());
     KeepLargeBlocksMapped();
     if (owner_.Watch) owner_.Watch([this] { WakeAll(); });
