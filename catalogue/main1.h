@@ -158,6 +158,8 @@ public:
     void RestoreThreadPriority();
     // Hands the builder a command with its path or list of names once it has served the last one.
     void SendThreadCommand(TThreadCommand Command, const QString& Path, const QStringList& Files = {});
+    // Counts builders started and stopped: an unchanged count is still the same build of the same folder.
+    uint64_t BuilderGeneration() const { return builderGeneration_; }
     // Handles messages, and sleeps between them, while the builder serves a command; false when the
     // builder was replaced or the window closes meanwhile.
     bool AwaitCommandServed();

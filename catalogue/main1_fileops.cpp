@@ -42,12 +42,12 @@ QString FileName(const QString& path) { return QFileInfo(path).fileName(); }
 // which another folder (or the same one afresh) may open: what follows it by name is then skipped.
 class OpenFolder {
 public:
-    explicit OpenFolder(const Tmainf_f1& f) : f_(f), builder_(f.ReadThread.get()), path_(f.FolderPath) {}
-    bool Unchanged() const { return f_.FolderLoaded == 1 && f_.ReadThread.get() == builder_ && f_.FolderPath == path_; }
+    explicit OpenFolder(const Tmainf_f1& f) : f_(f), generation_(f.BuilderGeneration()), path_(f.FolderPath) {}
+    bool Unchanged() const { return f_.FolderLoaded == 1 && f_.BuilderGeneration() == generation_ && f_.FolderPath == path_; }
 
 private:
     const Tmainf_f1& f_;
-    const DReadThread* builder_;
+    const uint64_t generation_;
     QString path_;
 };
 

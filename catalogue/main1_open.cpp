@@ -202,12 +202,10 @@ bool Tmainf_f1::SaveCacheBeforeClose() {
     DReadThread* builder = ReadThread.get();
     const uint64_t generation = builderGeneration_;
     SendThreadCommand(TThreadCommand::tcSaveIndex, QString(), {});
-    while (IsCurrentBuilder(generation) && builder->Command != TThreadCommand::tcDone) {
-        ProcessMessages();
-        AwaitBuilder(true);
-    }
-    // A close that went on meanwhile (a termination signal) is not asked about.
-    if (!IsCurrentBuilder(generation) || Closing == 1 || TApplication::TerminationRequested()) return true;
+    // The answer is awaited whatever the delivery mode; a close that went on meanwhile (a termination
+    // signal) is not asked about.
+    if (!IsCurrentBuilder(generation) || !AwaitCommandServed() || Closing == 1 || TApplication::TerminationRequested())
+        return true;
     const std::exception_ptr error = builder->SaveError();
     return !error || AskYesNo(TApplication::ExceptionMessage(error) + EndWithoutSavingQuestion) == mrYes;
 }
