@@ -9,7 +9,6 @@
 # Needs a build and xvfb, openbox, xdotool and imagemagick.
 shot=${2:-/tmp/quimbo-file-questions.png}
 source "$(dirname "$0")/x11_session.sh"
-fail() { import -window root "$shot" 2>/dev/null || true; echo "$1 (screenshot $shot)" >&2; exit 1; }
 
 mkdir "$work/pics" "$work/dst" "$work/data"
 for n in a b c; do
@@ -27,14 +26,14 @@ main_title="quimbo $work/pics"
 await "$main_title"
 sleep 1  # the grid draws its cells
 main=$(window_named "$main_title")
-eval "$(xdotool getwindowgeometry --shell "$main")"
+geometry_of "$main"
 
 # Marks every cell (Edit > Select all), then opens the pop-up's File submenu on the first cell and
 # takes its item number $1 (1 copy, 3 delete).
 mark_all_and_pick() {
   xdotool windowactivate --sync "$main"
   xdotool key alt+e sleep 0.4 key Return sleep 0.4
-  xdotool mousemove $((X + 60)) $((Y + 60)) sleep 0.2 mousemove $((X + 62)) $((Y + 62)) sleep 0.2 click 3 sleep 0.5
+  xdotool mousemove $((X + 60)) $((Y + 80)) sleep 0.2 mousemove $((X + 62)) $((Y + 82)) sleep 0.2 click 3 sleep 0.5
   # The submenu "ファイル" is the sixth item of the pop-up.
   xdotool key Down Down Down Down Down Down sleep 0.3 key Right sleep 0.3
   for _ in $(seq 2 "$1"); do xdotool key Down sleep 0.1; done

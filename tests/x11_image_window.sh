@@ -27,11 +27,11 @@ import -window root "$shot"
 geometry_of "$(window_named "$title")"
 pixel() { convert "$shot" -format "%[pixel:p{$1,$2}]" info:; }
 echo "window at $X,$Y size ${WIDTH}x$HEIGHT; screenshot $shot"
-[ "$WIDTH" = 200 ] && [ "$HEIGHT" = 150 ] || { echo "window size ${WIDTH}x$HEIGHT, expected 200x150" >&2; exit 1; }
+[ "$WIDTH" = 200 ] && [ "$HEIGHT" = 150 ] || fail "window size ${WIDTH}x$HEIGHT, expected 200x150"
 for check in "20 20 red" "180 20 blue" "20 130 lime" "180 130 red"; do
   set -- $check
   got=$(pixel $((X + $1)) $((Y + $2)))
   want=$(convert xc:"$3" -format "%[pixel:p{0,0}]" info:)
-  [ "$got" = "$want" ] || { echo "pixel ($1, $2) is $got, expected $3" >&2; exit 1; }
+  [ "$got" = "$want" ] || fail "pixel ($1, $2) is $got, expected $3"
 done
 echo "the image window shows the picture"

@@ -13,15 +13,9 @@ wait_for_window "quimbo $work/pics"
 sleep 1  # the folder is built
 geometry_of "$(window_named "quimbo $work/pics")"
 xdotool mousemove $((X + 40)) $((Y + 80)) sleep 0.2 click --repeat 2 --delay 80 1
-prefix="画像の表示  $work/pics/big.jpg  (1600*1200)->(1600*1200)"
-for _ in $(seq 100); do
-  window=$(for id in $(xdotool search --onlyvisible --name "big.jpg" 2>/dev/null); do
-    case "$(xdotool getwindowname "$id")" in "$prefix"*) echo "$id" ;; esac
-  done | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no image window"
+title="画像の表示  $work/pics/big.jpg  (1600*1200)->(1600*1200)  24Bit-Color"
+wait_for_window "$title" || fail "no image window"
+window=$(window_named "$title")
 sleep 0.5  # placed and framed
 geometry_of "$window"
 # left, right, top, bottom

@@ -111,8 +111,14 @@ geometry_of() {
   HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
 }
 
+# fail message: the message and the program's output; with $shot set, a screenshot there first.
 fail() {
-  echo "$*" >&2
+  if [ -n "${shot:-}" ]; then
+    import -window root "$shot" 2>/dev/null || true
+    echo "$* (screenshot $shot)" >&2
+  else
+    echo "$*" >&2
+  fi
   echo "--- the program's output:" >&2
   cat "$work/log" >&2
   exit 1

@@ -37,6 +37,5 @@ for id in "${order[@]}"; do  # from the bottom: the splash comes first
 done
 echo "the box stands above the splash"
 xdotool windowactivate --sync "$box" key Return
-for _ in $(seq 100); do window_named quimbo >/dev/null && break; sleep 0.1; done
-window_named quimbo >/dev/null || fail "the start-up did not go on after the box"
+wait_for_window quimbo || fail "the start-up did not go on after the box"
 echo "the start-up goes on"

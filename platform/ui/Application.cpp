@@ -85,11 +85,12 @@ bool HintsAllowedFor(QObject* receiver) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv), qtTranslation_(new QTranslator(this)) {
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Qt's own dialogs (files, folders, colours, fonts, the printer) speak the program's language;
     // without the translation installed they stay in English.
-    if (qtTranslation_->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        installTranslator(qtTranslation_);
+    auto* qtTranslation = new QTranslator(this);
+    if (qtTranslation->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTranslation);
 }
 
 TApplication::~TApplication() { HandleTerminationSignals(nullptr); }

@@ -8,7 +8,6 @@
 #include <memory>
 
 class QSocketNotifier;
-class QTranslator;
 
 class TApplication : public QApplication {
     Q_OBJECT
@@ -55,7 +54,6 @@ public:
 private:
     void SetHint(const QString& hint);
 
-    QTranslator* qtTranslation_;  // Qt's texts in Japanese
     bool showHint_ = true;
     QString hint_;
     std::function<void()> onTerminationSignal_;
