@@ -90,8 +90,8 @@ private:
     QString ClosePdf(bool keep);
     void ForgetAskedFile();
 
-    // A file whose writes that stop short are retried once, so that the reason is kept as its error
-    // (a PDF writer takes a short write as the end of its output, silently).
+    // A file whose short writes are retried until one writes nothing, so that the reason is kept as
+    // its error (a PDF writer takes a short write as the end of its output, silently).
     template <class File>
     class WholeWrites : public File {
     public:
